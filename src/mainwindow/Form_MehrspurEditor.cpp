@@ -11,6 +11,7 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/MainWindow_Extensions.h"
+#include "foundation/forms/ScrollZoomBereichBar.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
@@ -47,6 +48,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -644,6 +646,7 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     // The tracks' header fonts come ready for the first project's headers.
     PrepareHeaderFonts();
     PrepareComboBoxPaints();
+    PrepareTrackPaints();
     MainWindowHintText(QStringLiteral("Initialize_AfterStartup...OK"));
 }
 
@@ -654,6 +657,49 @@ void TFormMehrspurEditor::PrepareComboBoxPaints() {
     // box again with its new text. The window's pixels stay as they are.
     for (QComboBox* Box : findChildren<QComboBox*>())
         if (Box->isVisibleTo(this)) (void)Box->grab();
+}
+
+void TFormMehrspurEditor::PrepareTrackPaints() {
+    // Made under the window, so they take its style, palette and fonts, and
+    // never shown: each is drawn into a picture of its own and goes again.
+    // What the first tab's first paint would make first is then made here:
+    // the style's pictures of the buttons' frames at the headers' sizes,
+    // the fonts' engines and glyphs and the calls the paints bind. The
+    // window's pixels stay as they are.
+    QWidget Holder(this);
+    Holder.setAttribute(Qt::WA_DontShowOnScreen);
+    Holder.setGeometry(0, 0, 160, 40);
+    // A track header's buttons: its enable button (20x16, an icon) and its
+    // toggles (13x16 at the narrowest, checkable, down or up, a caption).
+    auto* Enable = new QToolButton(&Holder);
+    Enable->setAutoRaise(true);
+    Enable->setGeometry(0, 0, 20, 16);
+    QImage Glyph(12, 12, QImage::Format_ARGB32_Premultiplied);
+    Glyph.fill(Qt::gray);
+    Enable->setIcon(QIcon(QPixmap::fromImage(Glyph)));
+    (void)Enable->grab();
+    for (const bool Down : {true, false}) {
+        auto* Toggle = new QToolButton(&Holder);
+        Toggle->setAutoRaise(true);
+        Toggle->setCheckable(true);
+        Toggle->setChecked(Down);
+        Toggle->setText(QStringLiteral("ID"));
+        Toggle->setGeometry(20, 0, 13, 16);
+        (void)Toggle->grab();
+    }
+    // The zoom bar under the tracks, at the width of a new tab's.
+    auto* Bar = new TScrollZoomBereichBar(&Holder);
+    Bar->setGeometry(0, 0, 127, 34);
+    (void)Bar->grab();
+    // A level meter's caption: the small sans-serif font the meters set.
+    auto* Caption = new QLabel(QStringLiteral("ABCD"), &Holder);
+    QFont Small = Caption->font();
+    Small.setStyleHint(QFont::SansSerif);
+    Small.setPixelSize(9);
+    Caption->setFont(Small);
+    Caption->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    Caption->setGeometry(0, 0, 30, 21);
+    (void)Caption->grab();
 }
 
 void TFormMehrspurEditor::FormWillBeClosed() {

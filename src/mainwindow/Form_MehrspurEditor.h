@@ -102,6 +102,10 @@ public:
     // Draws the window's combo boxes once off screen, ahead of the first
     // project's first paint.
     void PrepareComboBoxPaints();
+    // Draws, once off screen, one of each kind of widget a project's tab
+    // brings that the window has none of before its first project: the
+    // tracks' header buttons, the zoom bar and a level meter's caption.
+    void PrepareTrackPaints();
     // Writes the stored settings and closes every tab.
     void FormWillBeClosed() override;
     // Writes the stored settings only.

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPixmapCache>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 #include <memory>
@@ -238,20 +240,54 @@ TEST_F(MainEditorWindow, FailedOpenLeavesNoTabAndThePreviousTabConnected) {
     ExpectBracketRestored();
 }
 
-// The combo boxes drawn ahead at start-up leave the window's pixels as they are,
-// with a project's tab and without one.
-TEST_F(MainEditorWindow, ComboBoxesDrawnAheadChangeNoPixels) {
+// The widgets drawn ahead at start-up (the combo boxes, the tracks' header
+// buttons, the zoom bar, a meter's caption) leave the window's pixels and
+// its children as they are, with a project's tab and without one.
+TEST_F(MainEditorWindow, WidgetsDrawnAheadChangeNoPixels) {
     Window->resize(640, 480);
     Window->show();
+    const std::vector<std::pair<const char*, void (TFormMehrspurEditor::*)()>> Preparations = {
+        {"combo boxes", &TFormMehrspurEditor::PrepareComboBoxPaints},
+        {"track widgets", &TFormMehrspurEditor::PrepareTrackPaints}};
     for (const bool WithProject : {false, true}) {
         SCOPED_TRACE(WithProject ? "with a project" : "without a project");
         if (WithProject) ASSERT_NE(Window->Sheet_Open(WriteProject(QStringLiteral("captions"), 2), true), nullptr);
         QCoreApplication::processEvents();
         const QImage Before = Window->grab().toImage();
-        Window->PrepareComboBoxPaints();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(Window->grab().toImage(), Before);
+        const qsizetype Children = Window->findChildren<QObject*>().size();
+        for (const auto& [Name, Prepare] : Preparations) {
+            SCOPED_TRACE(Name);
+            (Window.get()->*Prepare)();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Window->grab().toImage(), Before);
+            EXPECT_EQ(Window->findChildren<QObject*>().size(), Children);
+        }
     }
+}
+
+// The style's pictures drawn ahead are not shown once the colours change: a
+// project opened after a palette change looks as it does drawn from nothing.
+TEST_F(MainEditorWindow, WidgetsDrawnAheadFollowAPaletteChange) {
+    const QPalette Old = QApplication::palette();
+    const auto Restore = qScopeGuard([&] { QApplication::setPalette(Old); });
+    Window->resize(640, 480);
+    Window->show();
+    Window->PrepareTrackPaints();
+    QPalette Changed = Old;
+    Changed.setColor(QPalette::Button, QColor(200, 40, 40));
+    Changed.setColor(QPalette::Window, QColor(40, 160, 60));
+    Changed.setColor(QPalette::ButtonText, QColor(250, 250, 0));
+    QApplication::setPalette(Changed);
+    ASSERT_NE(Window->Sheet_Open(WriteProject(QStringLiteral("colours"), 2), true), nullptr);
+    QCoreApplication::processEvents();
+    const QImage Shown = Window->grab().toImage();
+    QPixmapCache::clear();
+    EXPECT_EQ(Window->grab().toImage(), Shown);
+    EXPECT_NE(Shown, [&] {
+        QApplication::setPalette(Old);
+        QCoreApplication::processEvents();
+        return Window->grab().toImage();
+    }());
 }
 
 TEST_F(MainEditorWindow, RefusedCloseKeepsTheTabAndRestoresTheBracket) {
