@@ -15,11 +15,34 @@ const TClassRef TMirevo_LightDevice_ClassRef{"TMirevo_LightDevice", &TCustom_Dev
 
 namespace {
 std::atomic<uint64_t> gDeviceUpdateRequests{0};
+// The depth of this thread's request batches, and whether one of them
+// asked for a count.
+thread_local int tRequestBatchDepth = 0;
+thread_local bool tRequestBatchCounted = false;
 }  // namespace
 
 uint64_t MirevoDeviceUpdateRequests() { return gDeviceUpdateRequests.load(); }
 
-void MirevoNoteDeviceUpdateRequest() { gDeviceUpdateRequests.fetch_add(1); }
+void MirevoNoteDeviceUpdateRequest() {
+    if (tRequestBatchDepth > 0) {
+        tRequestBatchCounted = true;
+        return;
+    }
+    gDeviceUpdateRequests.fetch_add(1);
+}
+
+void TDeviceRequestBatch::Begin() { ++tRequestBatchDepth; }
+
+void TDeviceRequestBatch::End() {
+    if (tRequestBatchDepth <= 0) return;  // an end without its begin
+    if (--tRequestBatchDepth > 0 || !tRequestBatchCounted) return;
+    tRequestBatchCounted = false;
+    gDeviceUpdateRequests.fetch_add(1);
+}
+
+TDeviceRequestBatch::TDeviceRequestBatch() { Begin(); }
+
+TDeviceRequestBatch::~TDeviceRequestBatch() { End(); }
 
 // --- TGlobalDevice_Manager ---------------------------------------------------------
 
@@ -74,6 +97,7 @@ TCustom_Device* TGlobalDevice_Manager::FindFirstSelectedDeviceOfType(const TClas
 void TGlobalDevice_Manager::Reset_Actuals(bool OnlyCommandrelated) {
     std::lock_guard actuals(FActualsCS);
     std::lock_guard list(FListCS);
+    const TDeviceRequestBatch requests;
     // A new number for this walk (0 is no walk's: a device never reset
     // holds it). A device the walk reset already, through another one (an
     // object device resets the devices of its address with its own), is at

@@ -434,16 +434,16 @@ void TMirevo_SceneDevice::Update_Device(int64_t Position) {
 
 void TMirevo_SceneDevice::RefreshedAtRest() {
     // The object's update and the refresh's own both evaluate the scene:
-    // its frame counter was reset before the second.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
+    // its frame counter was reset before the second. The refresh owns the
+    // device (the frames prepare nothing until it ends): no fenced stores.
+    SetFrameCounterInWalk(1);
     const bool enabled = Enabled();
-    FEnabledSeen.store(enabled);
+    FEnabledSeen.store(enabled, std::memory_order_release);
     // A disabled scene looks up its parameters' list only (its camera's
     // slots hold the defaults).
     ForgetLists(enabled ? nullptr : &isNotCameraClass);
     NoteCameraStatus();
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, std::memory_order_release);
 }
 
 namespace {
@@ -595,12 +595,10 @@ void TMirevo_LightDevice::Update_Device(int64_t Position) {
 
 void TMirevo_LightDevice::RefreshedAtRest() {
     // Updated by the refresh, then again by its object's device basics.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
-    (void)UpdateDeviceCalledForThisFrame();
+    SetFrameCounterInWalk(2);
     ForgetLists();
     StatusFromValues(false, nullptr, true);
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, std::memory_order_release);
 }
 
 void TMirevo_LightDevice::StatusFromValues(bool Changed, TCustomCommand* Mode, bool AtDefaults) {
@@ -689,12 +687,10 @@ void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
 void TMirevo_MaskCoordsDevice::RefreshedAtRest() {
     // Updated by the refresh, then again by its object's device basics; no
     // value changes.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
-    (void)UpdateDeviceCalledForThisFrame();
+    SetFrameCounterInWalk(2);
     ForgetLists();
     StatusFromValues(true);
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, std::memory_order_release);
 }
 
 void TMirevo_MaskCoordsDevice::Reset_Actuals(bool OnlyCommandrelated) {
@@ -761,14 +757,12 @@ void TMirevo_ModifierDevice::Update_Device(int64_t Position) {
 void TMirevo_ModifierDevice::RefreshedAtRest() {
     // Updated by the refresh, then again by its object's device basics: the
     // image step without a command has nothing to hand over.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
-    (void)UpdateDeviceCalledForThisFrame();
-    FActualLoadCommand.store(nullptr);
-    NeedsUpdate_Object.store(false);
+    SetFrameCounterInWalk(2);
+    FActualLoadCommand.store(nullptr, std::memory_order_release);
+    NeedsUpdate_Object.store(false, std::memory_order_release);
     ForgetLists();
     StatusFromValues(true);
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, std::memory_order_release);
 }
 
 void TMirevo_ModifierDevice::StatusFromValues(bool AtDefaults) {

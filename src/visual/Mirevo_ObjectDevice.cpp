@@ -109,38 +109,41 @@ bool TMirevo_ObjectDevice::CanRefreshAtRest() const {
 
 void TMirevo_ObjectDevice::RefreshedAtRest(int64_t Position) {
     // Its object update: no command in force, every slot at its defaults.
-    Update_DeviceBasics_Prepared.store(1);
+    // The refresh owns the address's devices (the frames prepare nothing
+    // until it ends, which publishes what it wrote): no fenced stores.
+    constexpr auto owned = std::memory_order_release;
+    Update_DeviceBasics_Prepared.store(1, owned);
     {
         std::lock_guard lock(FUpdate_Object_CS);
         FLiveStreamStepPosition = Position;
         LiveStreamBaseTime_Reset();
-        NeedsUpdate_Object.store(false);
-        if (FActual_LoadObjectCommand.exchange(nullptr)) {
+        NeedsUpdate_Object.store(false, owned);
+        if (FActual_LoadObjectCommand.load(std::memory_order_relaxed)) {
+            FActual_LoadObjectCommand.store(nullptr, owned);
             FStatusChanged.store(true);
             FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
         }
         ForgetLists();
         ShaderVariablesFromAllValues(true);
-        FActual_SetParametersCommand.store(nullptr);
+        FActual_SetParametersCommand.store(nullptr, owned);
         ConnectAsRecorded(MirevoDefaultSetParametersStatus());
-        NeedsUpdate_CompleteStatus.store(false);
-        NeedsUpdate_SetParameters.store(false);
-        FDrawFlag.store(false);
+        NeedsUpdate_CompleteStatus.store(false, owned);
+        NeedsUpdate_SetParameters.store(false, owned);
+        FDrawFlag.store(false, owned);
         UpdateWebData(nullptr, false);
-        FFoundNothingAt.store(Position);
+        FFoundNothingAt.store(Position, owned);
     }
     // Its device step (the scene's updates, the mask slots), then the
     // refresh's updates of the address's other devices and the device
     // basics; the second device step of the pass finds itself done.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
+    SetFrameCounterInWalk(1);
     FScene->RefreshedAtRest();
     UpdateMaskCoordsSlots();
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, owned);
     FMaskCoords->RefreshedAtRest();
     FModifier->RefreshedAtRest();
     FLight->RefreshedAtRest();
-    Update_Basics_Prepared.store(1);
+    Update_Basics_Prepared.store(1, owned);
     (void)UpdateDeviceCalledForThisFrame();
 }
 
