@@ -152,6 +152,11 @@ public:
     // ("Mirevo_ObjectDevice_7"); the device's section in the project file.
     QString DefaultDevName() const;
     virtual void Reset_Actuals(bool OnlyCommandrelated);
+    // Asks the cache ahead for what Reset_Actuals writes, for the list's
+    // walk, in two steps some devices apart: Step 0 the device's own lines
+    // (its first line is fetched before), Step 1 what those lines lead to
+    // (an object device: the devices of its address it resets with its own).
+    virtual void PrefetchForReset(int /*Step*/) const {}
     virtual void SaveValues(TSectionItemDatei& ProjektDatei);
     virtual void LoadValues(TSectionItemDatei& ProjektDatei);
     // Asks the cache ahead for what LoadValues reads past the device's own

@@ -4,6 +4,7 @@
 
 #include "visual/Mirevo_Devices.h"
 
+#include "foundation/Prefetch.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
@@ -262,6 +263,15 @@ void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
     FStatusChanged.store(true);
     MirevoNoteDeviceUpdateRequest();
     NoteActualsReset();
+}
+
+void TMirevo_ValueDevice::PrefetchForReset(int Step) const {
+    if (Step != 0) return;
+    PrefetchBytes(&FSlotValuesCS, 1);
+    PrefetchBytes(&FActualsAtDefaults, 1);
+    PrefetchBytes(&FStatusChanged, 1);
+    PrefetchBytes(&NeedsUpdate_Device, 1);
+    PrefetchBytes(&NeedsUpdate_Object, 1);
 }
 
 void TMirevo_ValueDevice::Reset_Status(bool Full) {
@@ -536,6 +546,13 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     }
 }
 
+void TMirevo_SceneDevice::PrefetchForReset(int Step) const {
+    TMirevo_ValueDevice::PrefetchForReset(Step);
+    if (Step != 0) return;
+    PrefetchBytes(&FFreeCameraMode, 1);
+    PrefetchBytes(&FCameraHasInitialStatus, 1);
+}
+
 void TMirevo_SceneDevice::CameraToInitialPosition() {
     TGlobalDevice_Manager& devices = TGlobalDevice_Manager::Instance();
     devices.Enter_CS_Actuals();
@@ -700,6 +717,11 @@ void TMirevo_MaskCoordsDevice::Reset_Actuals(bool OnlyCommandrelated) {
     Status.StatusChanged_MaskCoordsDevice = changed;
 }
 
+void TMirevo_MaskCoordsDevice::PrefetchForReset(int Step) const {
+    TMirevo_ValueDevice::PrefetchForReset(Step);
+    if (Step == 0) PrefetchBytes(&Status, sizeof(Status));
+}
+
 void TMirevo_MaskCoordsDevice::Reset_Status(bool Full) {
     TMirevo_ValueDevice::Reset_Status(Full);
     Status.StatusChanged_MaskCoordsDevice = false;
@@ -821,6 +843,13 @@ int64_t TMirevo_ModifierDevice::OutputHoldsUntil(int64_t Position) {
     for (const TDeviceValueSlot& s : FSlots)
         if (s.List && s.List->CommandCount() > 0) return Position;
     return until;
+}
+
+void TMirevo_ModifierDevice::PrefetchForReset(int Step) const {
+    TMirevo_ValueDevice::PrefetchForReset(Step);
+    if (Step != 0) return;
+    PrefetchBytes(&FActualLoadCommand, 1);
+    PrefetchBytes(&Status.S, sizeof(Status.S));
 }
 
 void TMirevo_ModifierDevice::Reset_Actuals(bool OnlyCommandrelated) {

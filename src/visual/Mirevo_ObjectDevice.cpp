@@ -8,6 +8,7 @@
 
 #include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Prefetch.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "multihead/QMX_MultiheadPreset.h"
@@ -1034,6 +1035,39 @@ void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     if (FLight) FLight->Reset_Actuals(OnlyCommandrelated);
     NeedsUpdate_Device.store(true);
     NeedsUpdate_Object.store(true);
+}
+
+void TMirevo_ObjectDevice::PrefetchForReset(int Step) const {
+    if (Step == 0) {
+        TMirevo_ValueDevice::PrefetchForReset(0);
+        PrefetchBytes(&FActual_LoadObjectCommand, 1);
+        PrefetchBytes(&FActual_SetParametersCommand, 1);
+        PrefetchBytes(&FActual_DrawingIndex, 1);
+        PrefetchBytes(&FDrawFlag, 1);
+        PrefetchBytes(&FMerker_LiveStreamBaseTime, 1);
+        PrefetchBytes(&FMerker_LiveStreamStartZeit, 1);
+        PrefetchBytes(&FScene, 1);
+        PrefetchBytes(&FLight, 1);
+        return;
+    }
+    // Without a virtual call: the devices' first lines are not in the
+    // cache yet either.
+    if (FMaskCoords) {
+        PrefetchBytes(FMaskCoords, 64);
+        FMaskCoords->TMirevo_MaskCoordsDevice::PrefetchForReset(0);
+    }
+    if (FModifier) {
+        PrefetchBytes(FModifier, 64);
+        FModifier->TMirevo_ModifierDevice::PrefetchForReset(0);
+    }
+    if (FScene) {
+        PrefetchBytes(FScene, 64);
+        FScene->TMirevo_SceneDevice::PrefetchForReset(0);
+    }
+    if (FLight) {
+        PrefetchBytes(FLight, 64);
+        FLight->TMirevo_ValueDevice::PrefetchForReset(0);
+    }
 }
 
 void TMirevo_ObjectDevice::SetSurfaceFontTextData(const QString& Text) {
