@@ -15,11 +15,34 @@ const TClassRef TMirevo_LightDevice_ClassRef{"TMirevo_LightDevice", &TCustom_Dev
 
 namespace {
 std::atomic<uint64_t> gDeviceUpdateRequests{0};
+// The depth of this thread's request batches, and whether one of them
+// asked for a count.
+thread_local int tRequestBatchDepth = 0;
+thread_local bool tRequestBatchCounted = false;
 }  // namespace
 
 uint64_t MirevoDeviceUpdateRequests() { return gDeviceUpdateRequests.load(); }
 
-void MirevoNoteDeviceUpdateRequest() { gDeviceUpdateRequests.fetch_add(1); }
+void MirevoNoteDeviceUpdateRequest() {
+    if (tRequestBatchDepth > 0) {
+        tRequestBatchCounted = true;
+        return;
+    }
+    gDeviceUpdateRequests.fetch_add(1);
+}
+
+void TDeviceRequestBatch::Begin() { ++tRequestBatchDepth; }
+
+void TDeviceRequestBatch::End() {
+    if (tRequestBatchDepth <= 0) return;  // an end without its begin
+    if (--tRequestBatchDepth > 0 || !tRequestBatchCounted) return;
+    tRequestBatchCounted = false;
+    gDeviceUpdateRequests.fetch_add(1);
+}
+
+TDeviceRequestBatch::TDeviceRequestBatch() { Begin(); }
+
+TDeviceRequestBatch::~TDeviceRequestBatch() { End(); }
 
 // --- TGlobalDevice_Manager ---------------------------------------------------------
 
@@ -74,6 +97,7 @@ TCustom_Device* TGlobalDevice_Manager::FindFirstSelectedDeviceOfType(const TClas
 void TGlobalDevice_Manager::Reset_Actuals(bool OnlyCommandrelated) {
     std::lock_guard actuals(FActualsCS);
     std::lock_guard list(FListCS);
+    const TDeviceRequestBatch requests;
     // A new number for this walk (0 is no walk's: a device never reset
     // holds it). A device the walk reset already, through another one (an
     // object device resets the devices of its address with its own), is at
@@ -82,19 +106,20 @@ void TGlobalDevice_Manager::Reset_Actuals(bool OnlyCommandrelated) {
     uint32_t pass = FActualsResetPass.load(std::memory_order_relaxed) + 1;
     if (pass == 0) pass = 1;
     FActualsResetPass.store(pass, std::memory_order_relaxed);
-    // Most devices are not in the cache: the ones a few ahead are fetched
-    // while the walk resets the others (their first lines and those of the
-    // value devices' slot lock and flags). By index: a device that adds
+    // Most devices are not in the cache: the ones ahead are fetched while
+    // the walk resets the others, in three steps (the first line, which
+    // the device's own prefetch reads; the lines its reset writes; the
+    // devices its reset resets with it). By index: a device that adds
     // devices from its reset (the lock is recursive) grows the list under
     // the walk; those come new, at their defaults.
-    constexpr size_t ahead = 8;
+    constexpr size_t firstLine = 12, ownLines = 8, related = 4;
     for (size_t i = FDevices.size(); i-- > 0;) {
-        if (i >= ahead) {
-            const char* next = reinterpret_cast<const char*>(FDevices[i - ahead]);
-            PrefetchBytes(next, 64);
-            PrefetchBytes(next ? next + 192 : nullptr, 128);
-        }
         if (i >= FDevices.size()) continue;  // the list shrank under the walk
+        if (i >= firstLine) PrefetchBytes(FDevices[i - firstLine], 64);
+        if (i >= ownLines)
+            if (const TCustom_Device* next = FDevices[i - ownLines]) next->PrefetchForReset(0);
+        if (i >= related)
+            if (const TCustom_Device* next = FDevices[i - related]) next->PrefetchForReset(1);
         if (TCustom_Device* D = FDevices[i]; D && !D->ActualsResetInPass(pass)) D->Reset_Actuals(OnlyCommandrelated);
     }
 }

@@ -37,6 +37,25 @@ uint64_t MirevoDeviceUpdateRequests();
 // Counts one more (a device's values put back without a flag).
 void MirevoNoteDeviceUpdateRequest();
 
+// A walk over all devices on one thread (their reset, their refresh) counts
+// the requests it makes once, when its outermost batch ends: no frame
+// compares the count meanwhile (the frames hold the actuals' lock the reset
+// holds, and prepare nothing while the device updates are suspended, as
+// they are through the refresh), and the one count after the walk's flags
+// still tells a reader that sees it that they were set. Other threads count
+// as always.
+class TDeviceRequestBatch {
+public:
+    TDeviceRequestBatch();
+    ~TDeviceRequestBatch();
+    TDeviceRequestBatch(const TDeviceRequestBatch&) = delete;
+    TDeviceRequestBatch& operator=(const TDeviceRequestBatch&) = delete;
+    // By hand, for a walk whose begin and end are two calls: each begin
+    // has its end, on the same thread.
+    static void Begin();
+    static void End();
+};
+
 // A device's request for its next update: an atomic flag whose setting
 // counts as a request (the count raised after the flag is set, so a reader
 // that sees the new count sees the flag).
@@ -45,6 +64,13 @@ public:
     bool load() const { return FValue.load(); }
     void store(bool Value) {
         FValue.store(Value);
+        if (Value) NoteRequest();
+    }
+    // For a walk that owns the device (no other thread reads or writes it
+    // until the walk ends, which publishes what it wrote): without the
+    // full fence of the plain store.
+    void store(bool Value, std::memory_order Order) {
+        FValue.store(Value, Order);
         if (Value) NoteRequest();
     }
     bool exchange(bool Value) {
@@ -126,6 +152,11 @@ public:
     // ("Mirevo_ObjectDevice_7"); the device's section in the project file.
     QString DefaultDevName() const;
     virtual void Reset_Actuals(bool OnlyCommandrelated);
+    // Asks the cache ahead for what Reset_Actuals writes, for the list's
+    // walk, in two steps some devices apart: Step 0 the device's own lines
+    // (its first line is fetched before), Step 1 what those lines lead to
+    // (an object device: the devices of its address it resets with its own).
+    virtual void PrefetchForReset(int /*Step*/) const {}
     virtual void SaveValues(TSectionItemDatei& ProjektDatei);
     virtual void LoadValues(TSectionItemDatei& ProjektDatei);
     // Asks the cache ahead for what LoadValues reads past the device's own
@@ -172,6 +203,12 @@ public:
     // The counter back to 0; true when no update ran since the last reset.
     // Without a counter: false.
     bool ResetFrameCounter();
+    // The counter as a reset and Updates updates after it leave it, for a
+    // walk that owns the device (see TDeviceUpdateFlag's store with an
+    // order). Without a counter: nothing.
+    void SetFrameCounterInWalk(int32_t Updates) {
+        if (FUpdate_Device_Prepared) FUpdate_Device_Prepared->store(Updates, std::memory_order_release);
+    }
     std::atomic<int32_t>* Update_Device_Prepared() const { return FUpdate_Device_Prepared; }
 
     TDeviceSelectionChangedEvent OnSelectedChange;

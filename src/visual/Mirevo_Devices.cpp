@@ -4,6 +4,7 @@
 
 #include "visual/Mirevo_Devices.h"
 
+#include "foundation/Prefetch.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
@@ -264,6 +265,15 @@ void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
     NoteActualsReset();
 }
 
+void TMirevo_ValueDevice::PrefetchForReset(int Step) const {
+    if (Step != 0) return;
+    PrefetchBytes(&FSlotValuesCS, 1);
+    PrefetchBytes(&FActualsAtDefaults, 1);
+    PrefetchBytes(&FStatusChanged, 1);
+    PrefetchBytes(&NeedsUpdate_Device, 1);
+    PrefetchBytes(&NeedsUpdate_Object, 1);
+}
+
 void TMirevo_ValueDevice::Reset_Status(bool Full) {
     ResetFrameCounter();
     if (Full) Reset_Actuals(false);
@@ -434,16 +444,16 @@ void TMirevo_SceneDevice::Update_Device(int64_t Position) {
 
 void TMirevo_SceneDevice::RefreshedAtRest() {
     // The object's update and the refresh's own both evaluate the scene:
-    // its frame counter was reset before the second.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
+    // its frame counter was reset before the second. The refresh owns the
+    // device (the frames prepare nothing until it ends): no fenced stores.
+    SetFrameCounterInWalk(1);
     const bool enabled = Enabled();
-    FEnabledSeen.store(enabled);
+    FEnabledSeen.store(enabled, std::memory_order_release);
     // A disabled scene looks up its parameters' list only (its camera's
     // slots hold the defaults).
     ForgetLists(enabled ? nullptr : &isNotCameraClass);
     NoteCameraStatus();
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, std::memory_order_release);
 }
 
 namespace {
@@ -536,6 +546,13 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     }
 }
 
+void TMirevo_SceneDevice::PrefetchForReset(int Step) const {
+    TMirevo_ValueDevice::PrefetchForReset(Step);
+    if (Step != 0) return;
+    PrefetchBytes(&FFreeCameraMode, 1);
+    PrefetchBytes(&FCameraHasInitialStatus, 1);
+}
+
 void TMirevo_SceneDevice::CameraToInitialPosition() {
     TGlobalDevice_Manager& devices = TGlobalDevice_Manager::Instance();
     devices.Enter_CS_Actuals();
@@ -595,12 +612,10 @@ void TMirevo_LightDevice::Update_Device(int64_t Position) {
 
 void TMirevo_LightDevice::RefreshedAtRest() {
     // Updated by the refresh, then again by its object's device basics.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
-    (void)UpdateDeviceCalledForThisFrame();
+    SetFrameCounterInWalk(2);
     ForgetLists();
     StatusFromValues(false, nullptr, true);
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, std::memory_order_release);
 }
 
 void TMirevo_LightDevice::StatusFromValues(bool Changed, TCustomCommand* Mode, bool AtDefaults) {
@@ -689,12 +704,10 @@ void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
 void TMirevo_MaskCoordsDevice::RefreshedAtRest() {
     // Updated by the refresh, then again by its object's device basics; no
     // value changes.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
-    (void)UpdateDeviceCalledForThisFrame();
+    SetFrameCounterInWalk(2);
     ForgetLists();
     StatusFromValues(true);
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, std::memory_order_release);
 }
 
 void TMirevo_MaskCoordsDevice::Reset_Actuals(bool OnlyCommandrelated) {
@@ -702,6 +715,11 @@ void TMirevo_MaskCoordsDevice::Reset_Actuals(bool OnlyCommandrelated) {
     const bool changed = Status.StatusChanged_MaskCoordsDevice;
     Status = MirevoDefaultMaskCoordsStatus();
     Status.StatusChanged_MaskCoordsDevice = changed;
+}
+
+void TMirevo_MaskCoordsDevice::PrefetchForReset(int Step) const {
+    TMirevo_ValueDevice::PrefetchForReset(Step);
+    if (Step == 0) PrefetchBytes(&Status, sizeof(Status));
 }
 
 void TMirevo_MaskCoordsDevice::Reset_Status(bool Full) {
@@ -761,14 +779,12 @@ void TMirevo_ModifierDevice::Update_Device(int64_t Position) {
 void TMirevo_ModifierDevice::RefreshedAtRest() {
     // Updated by the refresh, then again by its object's device basics: the
     // image step without a command has nothing to hand over.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
-    (void)UpdateDeviceCalledForThisFrame();
-    FActualLoadCommand.store(nullptr);
-    NeedsUpdate_Object.store(false);
+    SetFrameCounterInWalk(2);
+    FActualLoadCommand.store(nullptr, std::memory_order_release);
+    NeedsUpdate_Object.store(false, std::memory_order_release);
     ForgetLists();
     StatusFromValues(true);
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, std::memory_order_release);
 }
 
 void TMirevo_ModifierDevice::StatusFromValues(bool AtDefaults) {
@@ -827,6 +843,13 @@ int64_t TMirevo_ModifierDevice::OutputHoldsUntil(int64_t Position) {
     for (const TDeviceValueSlot& s : FSlots)
         if (s.List && s.List->CommandCount() > 0) return Position;
     return until;
+}
+
+void TMirevo_ModifierDevice::PrefetchForReset(int Step) const {
+    TMirevo_ValueDevice::PrefetchForReset(Step);
+    if (Step != 0) return;
+    PrefetchBytes(&FActualLoadCommand, 1);
+    PrefetchBytes(&Status.S, sizeof(Status.S));
 }
 
 void TMirevo_ModifierDevice::Reset_Actuals(bool OnlyCommandrelated) {

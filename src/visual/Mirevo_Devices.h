@@ -261,6 +261,8 @@ public:
     void Update_Device(int64_t Position) override;
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
+    // The slots' lock and flags (Step 0).
+    void PrefetchForReset(int Step) const override;
     // Ends the frame (the counter and the change flag); Full: the defaults too.
     void Reset_Status(bool Full) override;
     // Every slot's list; live input makes it every frame.
@@ -349,6 +351,8 @@ public:
     int64_t OutputHoldsUntil(int64_t Position) override;
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
+    // Its camera switch and flag with the slots' (Step 0).
+    void PrefetchForReset(int Step) const override;
     void Update_Device(int64_t Position) override;
     // The refresh at rest (see TMirevo_ObjectDevice::RefreshedAtRest): what
     // the refresh's two updates leave after the reset.
@@ -412,6 +416,8 @@ public:
     void Update_Device(int64_t Position) override;
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
+    // Its status with the slots' lock and flags (Step 0).
+    void PrefetchForReset(int Step) const override;
     void Reset_Status(bool Full) override;
     // The refresh at rest: its update from the defaults.
     void RefreshedAtRest();
@@ -436,6 +442,8 @@ public:
     TCustomCommand* ActualLoadCommand() const { return FActualLoadCommand.load(); }
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
+    // Its load command and status with the slots' lock and flags (Step 0).
+    void PrefetchForReset(int Step) const override;
     ~TMirevo_ModifierDevice() override;
     // The modifier as the objects using it read it (evaluated by Update_Device).
     TMirevo_CompleteModifierDeviceStatus Status{};
@@ -501,6 +509,9 @@ public:
     void Reset_Status(bool Full) override;
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
+    // Its own lines (Step 0), then those of the four devices of its
+    // address that its reset resets (Step 1).
+    void PrefetchForReset(int Step) const override;
     // Its own lists and those of the four devices of the address.
     void ResolveLists(TCustomCommandListmanager* Commands) override;
     // The classes of its own slots and those of the four devices.

@@ -647,6 +647,10 @@ void TMirevoManager::Reset_ObjectDeviceForRefresh(int Address) {
 }
 
 void TMirevoManager::BeginDeviceRefresh() {
+    if (!FRefreshBatchOpen) {
+        TDeviceRequestBatch::Begin();
+        FRefreshBatchOpen = true;
+    }
     FRefreshListsKnown = false;
     FRefreshAddressHasLists.fill(false);
     TCustomCommandListmanager* commands = DeviceCommandListManager();
@@ -671,7 +675,12 @@ void TMirevoManager::BeginDeviceRefresh() {
     FRefreshListsKnown = true;
 }
 
-void TMirevoManager::EndDeviceRefresh() { FRefreshListsKnown = false; }
+void TMirevoManager::EndDeviceRefresh() {
+    FRefreshListsKnown = false;
+    if (!FRefreshBatchOpen) return;
+    FRefreshBatchOpen = false;
+    TDeviceRequestBatch::End();
+}
 
 bool TMirevoManager::RefreshAddressAtRest(int Address, int64_t Position) {
     if (!FRefreshListsKnown || Address < 0 || Address >= MirevoDeviceAddressCount ||

@@ -95,7 +95,8 @@ public:
     void Reset_ObjectDeviceForRefresh(int Address) override;
     // The refresh's begin reads which addresses have lists of the devices'
     // classes from the project's table of lists (without such a table every
-    // address takes the full pass).
+    // address takes the full pass); the devices' update requests of the
+    // refresh count once, at its end.
     void BeginDeviceRefresh() override;
     void EndDeviceRefresh() override;
     bool RefreshAddressAtRest(int Address, int64_t Position) override;
@@ -499,6 +500,9 @@ private:
     // addresses that have a list of a class of their devices, when known.
     bool FRefreshListsKnown = false;
     std::array<bool, MirevoDeviceAddressCount> FRefreshAddressHasLists{};
+    // The refresh's update requests are counted once, at its end (a
+    // TDeviceRequestBatch from its begin to its end).
+    bool FRefreshBatchOpen = false;
     // Interactivity value sets by kind and address: made once (under the
     // lock), read by the frames without it.
     static constexpr int cInteractivityKinds = 9;

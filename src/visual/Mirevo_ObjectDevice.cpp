@@ -8,6 +8,7 @@
 
 #include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Prefetch.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "multihead/QMX_MultiheadPreset.h"
@@ -109,38 +110,41 @@ bool TMirevo_ObjectDevice::CanRefreshAtRest() const {
 
 void TMirevo_ObjectDevice::RefreshedAtRest(int64_t Position) {
     // Its object update: no command in force, every slot at its defaults.
-    Update_DeviceBasics_Prepared.store(1);
+    // The refresh owns the address's devices (the frames prepare nothing
+    // until it ends, which publishes what it wrote): no fenced stores.
+    constexpr auto owned = std::memory_order_release;
+    Update_DeviceBasics_Prepared.store(1, owned);
     {
         std::lock_guard lock(FUpdate_Object_CS);
         FLiveStreamStepPosition = Position;
         LiveStreamBaseTime_Reset();
-        NeedsUpdate_Object.store(false);
-        if (FActual_LoadObjectCommand.exchange(nullptr)) {
+        NeedsUpdate_Object.store(false, owned);
+        if (FActual_LoadObjectCommand.load(std::memory_order_relaxed)) {
+            FActual_LoadObjectCommand.store(nullptr, owned);
             FStatusChanged.store(true);
             FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
         }
         ForgetLists();
         ShaderVariablesFromAllValues(true);
-        FActual_SetParametersCommand.store(nullptr);
+        FActual_SetParametersCommand.store(nullptr, owned);
         ConnectAsRecorded(MirevoDefaultSetParametersStatus());
-        NeedsUpdate_CompleteStatus.store(false);
-        NeedsUpdate_SetParameters.store(false);
-        FDrawFlag.store(false);
+        NeedsUpdate_CompleteStatus.store(false, owned);
+        NeedsUpdate_SetParameters.store(false, owned);
+        FDrawFlag.store(false, owned);
         UpdateWebData(nullptr, false);
-        FFoundNothingAt.store(Position);
+        FFoundNothingAt.store(Position, owned);
     }
     // Its device step (the scene's updates, the mask slots), then the
     // refresh's updates of the address's other devices and the device
     // basics; the second device step of the pass finds itself done.
-    ResetFrameCounter();
-    (void)UpdateDeviceCalledForThisFrame();
+    SetFrameCounterInWalk(1);
     FScene->RefreshedAtRest();
     UpdateMaskCoordsSlots();
-    NeedsUpdate_Device.store(false);
+    NeedsUpdate_Device.store(false, owned);
     FMaskCoords->RefreshedAtRest();
     FModifier->RefreshedAtRest();
     FLight->RefreshedAtRest();
-    Update_Basics_Prepared.store(1);
+    Update_Basics_Prepared.store(1, owned);
     (void)UpdateDeviceCalledForThisFrame();
 }
 
@@ -1031,6 +1035,39 @@ void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     if (FLight) FLight->Reset_Actuals(OnlyCommandrelated);
     NeedsUpdate_Device.store(true);
     NeedsUpdate_Object.store(true);
+}
+
+void TMirevo_ObjectDevice::PrefetchForReset(int Step) const {
+    if (Step == 0) {
+        TMirevo_ValueDevice::PrefetchForReset(0);
+        PrefetchBytes(&FActual_LoadObjectCommand, 1);
+        PrefetchBytes(&FActual_SetParametersCommand, 1);
+        PrefetchBytes(&FActual_DrawingIndex, 1);
+        PrefetchBytes(&FDrawFlag, 1);
+        PrefetchBytes(&FMerker_LiveStreamBaseTime, 1);
+        PrefetchBytes(&FMerker_LiveStreamStartZeit, 1);
+        PrefetchBytes(&FScene, 1);
+        PrefetchBytes(&FLight, 1);
+        return;
+    }
+    // Without a virtual call: the devices' first lines are not in the
+    // cache yet either.
+    if (FMaskCoords) {
+        PrefetchBytes(FMaskCoords, 64);
+        FMaskCoords->TMirevo_MaskCoordsDevice::PrefetchForReset(0);
+    }
+    if (FModifier) {
+        PrefetchBytes(FModifier, 64);
+        FModifier->TMirevo_ModifierDevice::PrefetchForReset(0);
+    }
+    if (FScene) {
+        PrefetchBytes(FScene, 64);
+        FScene->TMirevo_SceneDevice::PrefetchForReset(0);
+    }
+    if (FLight) {
+        PrefetchBytes(FLight, 64);
+        FLight->TMirevo_ValueDevice::PrefetchForReset(0);
+    }
 }
 
 void TMirevo_ObjectDevice::SetSurfaceFontTextData(const QString& Text) {

@@ -148,22 +148,53 @@ TEST_F(DeviceBaseTest, ListResetResetsEachDeviceOncePerWalk) {
     EXPECT_FALSE(plain.Commandrelated);
 
     TMirevoManager manager(0);
-    // Each reset notes update requests: a walk notes those of the global
-    // device's and of every object's reset (which resets the devices of its
-    // address), and none more.
+    // Each reset on its own notes update requests; a walk notes one for all
+    // of its devices, at its end.
     const auto requestsOf = [](const std::function<void()>& Reset) {
         const uint64_t before = MirevoDeviceUpdateRequests();
         Reset();
         return MirevoDeviceUpdateRequests() - before;
     };
-    const uint64_t global = requestsOf([&] { manager.GetMirevo_GlobalDevice(0)->Reset_Actuals(false); });
-    const uint64_t address = requestsOf([&] { manager.ObjectDevice(7)->Reset_Actuals(false); });
-    const uint64_t scene = requestsOf([&] { manager.SceneDevice(7)->Reset_Actuals(false); });
-    ASSERT_GT(scene, 0u);
-    for (int walk = 0; walk < 2; ++walk)
-        EXPECT_EQ(requestsOf([&] { devices.Reset_Actuals(walk == 0); }), global + MirevoDeviceAddressCount * address)
-            << walk;
+    EXPECT_GT(requestsOf([&] { manager.GetMirevo_GlobalDevice(0)->Reset_Actuals(false); }), 0u);
+    EXPECT_GT(requestsOf([&] { manager.ObjectDevice(7)->Reset_Actuals(false); }), 1u);
+    EXPECT_GT(requestsOf([&] { manager.SceneDevice(7)->Reset_Actuals(false); }), 0u);
+    for (int walk = 0; walk < 2; ++walk) EXPECT_EQ(requestsOf([&] { devices.Reset_Actuals(walk == 0); }), 1u) << walk;
     EXPECT_EQ(plain.Resets, 4);
+}
+
+// A batch of update requests counts once, when its outermost level ends,
+// and not at all when nothing asked; another thread counts its own requests
+// meanwhile, and an end without its begin changes nothing.
+TEST_F(DeviceBaseTest, RequestBatchCountsOnceAtItsOutermostEnd) {
+    TDeviceUpdateFlag flag;
+    uint64_t before = MirevoDeviceUpdateRequests();
+    {
+        const TDeviceRequestBatch outer;
+        flag.store(true);
+        {
+            const TDeviceRequestBatch inner;
+            flag.store(true, std::memory_order_release);
+            MirevoNoteDeviceUpdateRequest();
+        }
+        EXPECT_EQ(MirevoDeviceUpdateRequests(), before);
+        std::thread other([&flag] { flag.exchange(true); });
+        other.join();
+        EXPECT_EQ(MirevoDeviceUpdateRequests(), before + 1);
+    }
+    EXPECT_EQ(MirevoDeviceUpdateRequests(), before + 2);
+    EXPECT_TRUE(flag.load());
+
+    before = MirevoDeviceUpdateRequests();
+    {
+        // Taking a request back counts none.
+        const TDeviceRequestBatch quiet;
+        flag.store(false);
+    }
+    TDeviceRequestBatch::End();
+    EXPECT_EQ(MirevoDeviceUpdateRequests(), before);
+    // The unpaired end left no level open: a request counts at once.
+    flag.store(true);
+    EXPECT_EQ(MirevoDeviceUpdateRequests(), before + 1);
 }
 
 // A project's device takes its name and switch from its section, each item

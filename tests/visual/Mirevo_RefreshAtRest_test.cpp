@@ -104,7 +104,11 @@ protected:
         RestOwned->Reset_Actuals(true);
         for (TRefreshManager* m : {RestOwned.get(), FullOwned.get()}) {
             m->AtRest.clear();
+            // The refresh's update requests count once, at its end (a frame
+            // after it takes no evaluation of before it again).
+            const uint64_t before = MirevoDeviceUpdateRequests();
             RefreshMirevoDevices(*m, Position);
+            EXPECT_EQ(MirevoDeviceUpdateRequests(), before + 1);
         }
     }
     static void ExpectSameValueDevice(TMirevo_ValueDevice& A, TMirevo_ValueDevice& B,
