@@ -16,6 +16,9 @@ public:
     void Set() {
         {
             std::lock_guard<std::mutex> lock(FMutex);
+            // Set already: its setting woke every waiter, and a wait begun
+            // since returned at once.
+            if (FSet) return;
             FSet = true;
         }
         FChanged.notify_all();

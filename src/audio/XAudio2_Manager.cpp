@@ -289,7 +289,8 @@ TXAudio2SourceVoicePlayer* TXAudio2Device::UsingPlayers(int Index) {
 // Engine
 // ---------------------------------------------------------------------------
 
-TXAudio2Manager::TXAudio2Manager(std::unique_ptr<IAudioEndpointSource> Source) : FEndpointSource(std::move(Source)) {
+TXAudio2Manager::TXAudio2Manager(std::unique_ptr<IAudioEndpointSource> Source)
+    : FEndpointSource(std::move(Source)), FSystemEndpointSource(!FEndpointSource) {
     StopOrDeInitializeLivePlayers = [](uint32_t TimeOutMS) {
         if (TAudioLivePlayerWaveMixer_Manager* m = TAudioLivePlayerWaveMixer_Manager::Global())
             m->StopOrDeInitialize_ALL_andKeepStoppedState(TimeOutMS, true);
@@ -303,6 +304,7 @@ TXAudio2Manager::~TXAudio2Manager() {
         std::lock_guard<std::mutex> job(FPreparingJobLock);
         FPreparingJob.Join();
     }
+    DropDeviceMadeAhead(true);
     {
         const TQMXWriteAccessGuard write(FEngineLock);
         DeInitializeXAudio2(true);
@@ -412,6 +414,100 @@ void TXAudio2Manager::PrepareEndpointList() {
     }
 }
 
+// ---- The default output made ahead ----------------------------------------
+
+void TXAudio2Manager::MakeDefaultDeviceAhead() {
+    if (!FSystemEndpointSource || ApplicationIsShuttingDown.load()) return;
+    std::lock_guard<std::mutex> lock(FAheadLock);
+    FAheadJob.Join();
+    // Made once, before the first set-up.
+    if (FAheadDevice || FInitialized.load() || FXAudio2Devices.size() > 0) return;
+    FAheadJobDone.store(false);
+    try {
+        FAheadJob = ReusableThreads().Start([this] {
+            // The system's source comes first: it sets the audio library up
+            // the way the program wants it (no signal handlers of its own).
+            {
+                std::lock_guard<std::mutex> source(FEndpointSourceLock);
+                if (!FEndpointSource) FEndpointSource = CreateSystemAudioEndpointSource();
+            }
+            auto device = std::make_unique<TXAudio2Device>(this, 0);
+            bool ok =
+                FAudioCreate(&device->FXAudio2_Instance, 0, FAUDIO_DEFAULT_PROCESSOR) == 0 && device->FXAudio2_Instance;
+            if (ok) {
+                FAudio_SetEngineProcedureEXT(device->FXAudio2_Instance, &TXAudio2Device::OutputPass, device.get());
+                device->KeepOutputAwake(false);
+            }
+            // FAudio's device 0 is the system default, as for entry 0. The
+            // engine's callbacks are registered by the set-up that takes it:
+            // until then nothing asks the transport to re-initialise.
+            ok = ok &&
+                 FAudio_CreateMasteringVoice(device->FXAudio2_Instance, &device->FDeviceMasteringVoice, 0, 0, 0, 0,
+                                             nullptr) == 0 &&
+                 device->FDeviceMasteringVoice;
+            if (ok) {
+                // Read only after the job was joined.
+                FAheadDevice = std::move(device);
+                FAheadDeviceAtMS = GlobalGetTickCount();
+            } else {
+                // Closed here without the engine's lock: the engine's calls
+                // that wait for this job may hold it.
+                device->FParentManager = nullptr;
+                device.reset();
+            }
+            FAheadJobDone.store(true);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first set-up opens the output itself.
+    }
+}
+
+void TXAudio2Manager::WaitForDeviceMadeAhead() {
+    std::lock_guard<std::mutex> lock(FAheadLock);
+    FAheadJob.Join();
+}
+
+bool TXAudio2Manager::HasDeviceMadeAhead() {
+    std::lock_guard<std::mutex> lock(FAheadLock);
+    FAheadJob.Join();
+    return FAheadDevice != nullptr;
+}
+
+std::unique_ptr<TXAudio2Device> TXAudio2Manager::TakeDeviceMadeAhead(int Id) {
+    std::unique_ptr<TXAudio2Device> device;
+    {
+        std::lock_guard<std::mutex> lock(FAheadLock);
+        FAheadJob.Join();
+        if (!FAheadDevice) return nullptr;
+        const bool fresh =
+            !FAheadDeviceStale.load() && GlobalGetTickCount() - FAheadDeviceAtMS <= DeviceMadeAheadKeptMS.load();
+        device = std::move(FAheadDevice);
+        FAheadDeviceStale.store(false);
+        if (fresh && Id == 0) return device;
+    }
+    // Out of date, or another output is set up (a system that opens one
+    // output at a time would refuse it): closed, its output thread ends.
+    device.reset();
+    return nullptr;
+}
+
+void TXAudio2Manager::DropDeviceMadeAhead(bool Always) {
+    std::unique_ptr<TXAudio2Device> device;
+    {
+        std::lock_guard<std::mutex> lock(FAheadLock);
+        // The idle pass does not wait for the job.
+        if (!Always && FAheadJob.Joinable() && !FAheadJobDone.load()) return;
+        FAheadJob.Join();
+        if (!FAheadDevice) return;
+        const bool stale =
+            FAheadDeviceStale.load() || GlobalGetTickCount() - FAheadDeviceAtMS > DeviceMadeAheadKeptMS.load();
+        if (!Always && !stale) return;
+        device = std::move(FAheadDevice);
+        FAheadDeviceStale.store(false);
+    }
+    device.reset();
+}
+
 bool TXAudio2Manager::TakePreparedEndpoints(std::vector<IAudioEndpointSource::TEndpointInfo>& Outputs,
                                             QString& DefaultID) {
     {
@@ -504,9 +600,13 @@ void TXAudio2Manager::PollEndpointChanges() {
             [&changes](IAudioEndpointSource::TChange Change, const QString& ID) { changes.emplace_back(Change, ID); });
     }
     if (!changes.empty()) {
-        // A list taken before the change is not used.
-        std::lock_guard<std::mutex> lock(FPreparedLock);
-        FPrepared = TPreparedEndpoints{};
+        // A list taken before the change is not used, nor an output opened
+        // before it.
+        {
+            std::lock_guard<std::mutex> lock(FPreparedLock);
+            FPrepared = TPreparedEndpoints{};
+        }
+        FAheadDeviceStale.store(true);
     }
     if (!FAudioEndpointsNotificationClient) return;
     for (const auto& [change, id] : changes) {
@@ -590,6 +690,7 @@ bool TXAudio2Manager::CheckInitialization(int aDevID, bool Forced) {
     const TXAudio2EngineWrite engine(*this);
     if (!engine) return false;
     if (ApplicationIsShuttingDown.load() || FCheckInitialization_Rekursion) return false;
+    WaitForDeviceMadeAhead();
     FCheckInitialization_Rekursion = true;
     bool result = false;
     try {
@@ -662,8 +763,11 @@ bool TXAudio2Manager::SetUpDevice(int id) {
                       QStringLiteral(") error: (ID > AudioEndpoints)"));
             return false;
         }
+        bool madeAhead = false;
         if (!device) {
-            FXAudio2Devices[index] = std::make_unique<TXAudio2Device>(this, id);
+            std::unique_ptr<TXAudio2Device> ahead = TakeDeviceMadeAhead(id);
+            madeAhead = ahead != nullptr;
+            FXAudio2Devices[index] = madeAhead ? std::move(ahead) : std::make_unique<TXAudio2Device>(this, id);
             device = FXAudio2Devices[index].get();
         }
         uint32_t hr = AudioResult::E_FAIL_;
@@ -692,7 +796,16 @@ bool TXAudio2Manager::SetUpDevice(int id) {
             return true;
         };
         if (!createInstance()) return false;
-        if (device->FDeviceMasteringVoice) {
+        if (madeAhead && device->FDeviceMasteringVoice) {
+            // Opened ahead for this set-up: as if opened here.
+            hr = 0;
+            {
+                std::lock_guard<std::mutex> lock(device->FNameLock);
+                device->FAudioDeviceName = entry.sName;
+            }
+            const std::lock_guard<std::mutex> lock(FMasteringVoiceFailuresLock);
+            FMasteringVoiceFailedAtMS.erase(entry.sName + QLatin1Char('|') + entry.pwszID);
+        } else if (device->FDeviceMasteringVoice) {
             hr = AudioResult::S_FALSE_;
         } else {
             // FAudio's device 0 is the system default; entry k is its device k.
@@ -773,6 +886,7 @@ void TXAudio2Manager::DeInitializeXAudio2(bool FreeDevices) {
         return;
     }
     if (FDeInitializeXAudio2_Rekursion) return;
+    WaitForDeviceMadeAhead();
     FDeInitializeXAudio2_Rekursion = true;
     EngineLog(QStringLiteral("Releasing Sound devices..."));
     FInitialized.store(false);
@@ -802,6 +916,7 @@ void TXAudio2Manager::DeInitializeXAudio2(bool FreeDevices) {
         }
     }
     if (FreeDevices) {
+        DropDeviceMadeAhead(true);
         FDevIDisChecked.clear();
         FDevIDisOK.clear();
         FXAudio2Devices.clear();
@@ -856,6 +971,7 @@ bool TXAudio2Manager::ProgramIsIdle(int64_t IdleTime) {
 void TXAudio2Manager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
     if (ApplicationFormClosed.load() || IdleTime < FNextIdleActionTime) return;
     try {
+        DropDeviceMadeAhead(false);
         if (!ProgramIsIdle(IdleTime)) {
             FNextTimeToDeInitializeXAudio2 = IdleTime;
         } else if (IdleTime - FNextTimeToDeInitializeXAudio2 >= 5000) {

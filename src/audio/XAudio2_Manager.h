@@ -201,7 +201,10 @@ public:
     TXAudio2Manager& operator=(const TXAudio2Manager&) = delete;
 
     // ---- IAudioEngine: the engine lock (waiting times in ms, -1 = no limit)
-    void Finished_Initialization() override {}
+    // The start-up is done: the system default output's engine instance and
+    // mastering voice are made on a thread of the program's set for the
+    // first set-up (MakeDefaultDeviceAhead).
+    void Finished_Initialization() override { MakeDefaultDeviceAhead(); }
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
     bool DeInitializeXAudio2() override {
         DeInitializeXAudio2(false);
@@ -254,6 +257,20 @@ public:
     // right after a listing: through the watch.
     void PrepareEndpointList();
     std::atomic<int> PreparedEndpointsMaxAgeMS{100};
+
+    // Opens the system default output (entry 0) on a thread of the program's
+    // set, as its set-up does but without a word in the log: the first
+    // set-up of entry 0 takes it as it is (its own steps and log lines stay,
+    // the output is not opened a second time). A device that failed to open
+    // is let go quietly (the set-up then tries as always). One not taken
+    // within DeviceMadeAheadKeptMS, or made before the watch reported a
+    // change of the system's outputs, is let go at the next idle pass or the
+    // next set-up; so is it when another entry is set up first. A manager
+    // given its own endpoint source makes none.
+    void MakeDefaultDeviceAhead();
+    std::atomic<int> DeviceMadeAheadKeptMS{10000};
+    // Whether a device made ahead waits to be taken (its job is waited for).
+    bool HasDeviceMadeAhead();
 
     // Searches the entries from the last down to 0 for the first whose name
     // contains Name (case-sensitive); -1 when none or the lock is busy.
@@ -332,6 +349,24 @@ private:
     std::mutex FMasteringVoiceFailuresLock;
     std::map<QString, int64_t> FMasteringVoiceFailedAtMS;
     std::vector<std::unique_ptr<TXAudio2Device>> FXAudio2Devices;
+    // The default output opened ahead (guarded by FAheadLock) and its job
+    // (joined under that lock before the device is looked at).
+    const bool FSystemEndpointSource;
+    std::mutex FAheadLock;
+    TReusableJob FAheadJob;
+    std::unique_ptr<TXAudio2Device> FAheadDevice;
+    int64_t FAheadDeviceAtMS = 0;
+    // The watch reported a change of the system's outputs since.
+    std::atomic<bool> FAheadDeviceStale{false};
+    std::atomic<bool> FAheadJobDone{false};
+    // The device made ahead for entry Id, when there is one still fresh (its
+    // job is waited for); null otherwise (a stale one is let go).
+    std::unique_ptr<TXAudio2Device> TakeDeviceMadeAhead(int Id);
+    // Lets a device made ahead go when it is stale or Always.
+    void DropDeviceMadeAhead(bool Always);
+    // Waits for the job making a device ahead: the engine's calls into the
+    // audio libraries do not run beside it.
+    void WaitForDeviceMadeAhead();
     std::atomic<int> FAudioDevicesCount{0};
     // Guards FXAudio2WavePlayerList.
     std::mutex FWavePlayerListLock;

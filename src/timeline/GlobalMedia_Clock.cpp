@@ -40,6 +40,9 @@ void TMasterMediaClock::WakeUp() {
 void TMasterMediaClock::Nudge() {
     {
         std::lock_guard<std::mutex> lock(FLock);
+        // A nudge not taken up yet woke the sleeper already (or its next
+        // sleep ends at once).
+        if (FNudged) return;
         FNudged = true;
     }
     FWake.notify_all();

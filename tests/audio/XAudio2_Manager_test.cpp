@@ -326,3 +326,72 @@ TEST_F(RealDevice, EndpointWatchKeepsTheSignalHandlers) {
     sigaction(SIGTERM, nullptr, &after[1]);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(before[i].sa_handler, after[i].sa_handler) << i;
 }
+
+// The start-up opens the default output ahead: the first set-up of entry 0
+// takes it with its own log lines, and the device works as one opened there
+// (its engine callbacks registered: an engine error is noticed).
+TEST_F(RealDevice, TheDefaultOutputMadeAheadIsTakenByTheFirstSetUp) {
+    struct sigaction before[2]{}, after[2]{};
+    sigaction(SIGINT, nullptr, &before[0]);
+    sigaction(SIGTERM, nullptr, &before[1]);
+    engine.Finished_Initialization();
+    ASSERT_TRUE(engine.HasDeviceMadeAhead());
+    sigaction(SIGINT, nullptr, &after[0]);
+    sigaction(SIGTERM, nullptr, &after[1]);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(before[i].sa_handler, after[i].sa_handler) << i;
+    EXPECT_EQ(CountLogged("CheckInitialization"), 0);
+
+    ASSERT_TRUE(engine.CheckInitialization(0, false));
+    EXPECT_FALSE(engine.HasDeviceMadeAhead());
+    EXPECT_TRUE(Logged("CheckInitialization[0: [System default]]: OK"));
+    EXPECT_EQ(CountLogged("CreateMasteringVoice"), 0);
+    TXAudio2Device* device = engine.AudioDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->IsReady(false));
+    EXPECT_EQ(device->AudioDeviceName(), QStringLiteral("[System default]"));
+    EXPECT_GT(device->SampleRate(), 0);
+
+    // Released and set up again as always; none is made a second time.
+    engine.DeInitializeXAudio2(false);
+    EXPECT_FALSE(device->IsReady(true));
+    engine.Finished_Initialization();
+    EXPECT_FALSE(engine.HasDeviceMadeAhead());
+    ASSERT_TRUE(engine.CheckInitialization(0, false));
+    EXPECT_TRUE(engine.AudioDevice(0)->IsReady(false));
+}
+
+// One made ahead too long ago goes at the next idle pass, or is not taken
+// by the set-up (which opens the output itself); another entry's set-up
+// closes it first (the test's driver opens one output at a time).
+TEST_F(RealDevice, AnOldDeviceMadeAheadOrOneForAnotherEntryIsLetGo) {
+    engine.Finished_Initialization();
+    ASSERT_TRUE(engine.HasDeviceMadeAhead());
+    engine.IdleAction(nullptr, GlobalGetTickCount());
+    EXPECT_TRUE(engine.HasDeviceMadeAhead());
+    engine.DeviceMadeAheadKeptMS.store(-1);
+    engine.IdleAction(nullptr, GlobalGetTickCount() + 1000);
+    EXPECT_FALSE(engine.HasDeviceMadeAhead());
+
+    TXAudio2Manager first;
+    first.Finished_Initialization();
+    ASSERT_TRUE(first.HasDeviceMadeAhead());
+    ASSERT_TRUE(first.CheckInitialization(1, false));
+    EXPECT_FALSE(first.HasDeviceMadeAhead());
+    EXPECT_TRUE(first.AudioDevice(1)->IsReady(false));
+    first.DeInitializeXAudio2(true);
+
+    TXAudio2Manager other;
+    other.Finished_Initialization();
+    ASSERT_TRUE(other.HasDeviceMadeAhead());
+    other.DeviceMadeAheadKeptMS.store(-1);
+    ASSERT_TRUE(other.CheckInitialization(0, false));
+    EXPECT_FALSE(other.HasDeviceMadeAhead());
+    EXPECT_TRUE(other.AudioDevice(0)->IsReady(false));
+}
+
+// A manager with its own endpoint source opens nothing ahead.
+TEST_F(Engine, NothingIsMadeAheadWithAnEndpointSourceOfItsOwn) {
+    auto engine = Make();
+    engine->Finished_Initialization();
+    EXPECT_FALSE(engine->HasDeviceMadeAhead());
+}
