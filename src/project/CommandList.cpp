@@ -13,6 +13,10 @@
 namespace {
 
 constexpr uint32_t NoTimeOut = cInfiniteWaitingTime;
+// A re-sort of a list of this many commands and more counts its commands of
+// each of the first channels.
+constexpr size_t cCountedRefillCommands = 256;
+constexpr int cCountedChannels = 4096;
 
 // The list order: effective start, channel, effective duration, the previous
 // list index, then the class's own tie-break.
@@ -134,13 +138,27 @@ TCommandListForAllChannels::TCommandListForAllChannels(TCommandList* ParentComma
 void TCommandListForAllChannels::AddCommand(TCustomCommand* aCommand, bool Refilling) {
     if (!aCommand) return;
     const TCustomCommandClass& Class = aCommand->ClassType();
+    AddCommandOfClass(aCommand, Refilling, {&Class, Class.UsesChannels(), Class.Num_Channels_MAX()});
+}
+
+void TCommandListForAllChannels::RefillCommand(TCustomCommand* aCommand, TClassChannels& Known, const uint32_t* Counts,
+                                               size_t CountsSize) {
+    if (!aCommand) return;
+    const TCustomCommandClass& Class = aCommand->ClassType();
+    if (Known.Class != &Class) Known = {&Class, Class.UsesChannels(), Class.Num_Channels_MAX()};
+    AddCommandOfClass(aCommand, true, Known, Counts, CountsSize);
+}
+
+void TCommandListForAllChannels::AddCommandOfClass(TCustomCommand* aCommand, bool Refilling,
+                                                   const TClassChannels& Class, const uint32_t* Counts,
+                                                   size_t CountsSize) {
     const int Channel = aCommand->FChannelNr;
-    if (!Class.UsesChannels() || Channel < 0) {
+    if (!Class.Uses || Channel < 0) {
         aCommand->FChannelNr = -1;
         aCommand->FChannelbasedCommandList_Index = -1;
         return;
     }
-    const int Highest = Class.Num_Channels_MAX();
+    const int Highest = Class.Highest;
     if (Highest > 0 && Channel > Highest) {
         aCommand->FChannelbasedCommandList_Index = -1;
         return;
@@ -149,7 +167,9 @@ void TCommandListForAllChannels::AddCommand(TCustomCommand* aCommand, bool Refil
         while (CommandListChannelCount() <= Channel)
             FCommandListForChannels.push_back(
                 std::make_unique<TCommandListForOneChannel>(FParentCommandList, CommandListChannelCount()));
-        FCommandListForChannels[Channel]->AddCommand(aCommand, Refilling);
+        TCommandListForOneChannel& List = *FCommandListForChannels[Channel];
+        if (size_t(Channel) < CountsSize && List.CommandCount() == 0) List.Reserve(Counts[Channel]);
+        List.AddCommand(aCommand, Refilling);
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandListForAllChannels.AddCommand exception: "), E);
     }
@@ -289,6 +309,12 @@ TCommandList::TBulkAdds::~TBulkAdds() {
     }
 }
 
+size_t TCommandList::TBulkAdds::RoomFor(size_t Size) const {
+    const size_t Left = FExpected > FAdded ? FExpected - FAdded : 0;
+    // Beyond what is expected, the vector's own growth.
+    return Left > 0 ? Size + Left : 0;
+}
+
 int TCommandList::Add(TCustomCommand* aCommand) {
     TCommandAccess Access(FParentCommandListManager, true);
     if (!Access.Granted() || !aCommand) return -1;
@@ -301,7 +327,11 @@ int TCommandList::Add(TCustomCommand* aCommand) {
                 FBulkAdds = ActiveBulkAdds;
                 ActiveBulkAdds->FLists.push_back({this, FCommandList.size()});
             }
+            if (FCommandList.size() == FCommandList.capacity())
+                if (const size_t Room = ActiveBulkAdds->RoomFor(FCommandList.size()); Room > 0)
+                    FCommandList.reserve(Room);
             FCommandList.push_back(aCommand);
+            ++ActiveBulkAdds->FAdded;
             // Searches by start no longer hold until the sort. Only the sort
             // clears the mark, and it waits for the scope, whose end marks the
             // list again: marking it once is enough.
@@ -364,13 +394,33 @@ void TCommandList::Sort(bool ReallySort) {
     // Direct access: no counting of exclusive sections and no list update on leave.
     if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, NoTimeOut)) return;
     try {
+        std::vector<uint32_t> ChannelCounts;
         if (ReallySort || FNeedsRealSorting) {
             CommandListLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
             // A list read from a file mostly comes in order already.
             // The order as an object, not a pointer: the compare is inlined.
             const auto Less = [](const TCustomCommand* A, const TCustomCommand* B) { return CommandOrderLess(A, B); };
-            if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), Less))
-                std::stable_sort(FCommandList.begin(), FCommandList.end(), Less);
+            // The look at the order also counts the commands of each channel
+            // of a large list, while each is at hand: the numbering below
+            // gives each channel list its room at once, not step by step
+            // (each step a copy into fresh memory).
+            const size_t Count = FCommandList.size();
+            const bool Counting = FUsesChannels && Count >= cCountedRefillCommands;
+            bool Sorted = true;
+            for (size_t I = 0; I < Count; ++I) {
+                const TCustomCommand* Command = FCommandList[I];
+                if (Counting) {
+                    const int Channel = Command->FChannelNr;
+                    if (Channel >= 0 && Channel < cCountedChannels) {
+                        if (size_t(Channel) >= ChannelCounts.size()) ChannelCounts.resize(size_t(Channel) + 1);
+                        ++ChannelCounts[size_t(Channel)];
+                    }
+                } else if (!Sorted) {
+                    break;
+                }
+                if (Sorted && I > 0 && Less(Command, FCommandList[I - 1])) Sorted = false;
+            }
+            if (!Sorted) std::stable_sort(FCommandList.begin(), FCommandList.end(), Less);
         }
         CommandListLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
         FCommandListByChannels.Clear();
@@ -385,6 +435,7 @@ void TCommandList::Sort(bool ReallySort) {
             FParentCommandListManager->SetNeeds(cmnChecking_CommandLists);
         });
         constexpr int Ahead = 8;
+        TCommandListForAllChannels::TClassChannels Channels;
         for (int I = 0; I < CommandCount();) {
             if (I + Ahead < CommandCount()) PrefetchCommandForWalk(FCommandList[I + Ahead]);
             if (I > 0 && FCommandList[I] == FCommandList[I - 1]) {
@@ -402,7 +453,7 @@ void TCommandList::Sort(bool ReallySort) {
                     Command->NeedsRecalcCalulatedPositions();
                 }
             }
-            FCommandListByChannels.AddCommand(Command, true);
+            FCommandListByChannels.RefillCommand(Command, Channels, ChannelCounts.data(), ChannelCounts.size());
             ++I;
         }
         FNeedsSorting = false;

@@ -43,6 +43,7 @@ public:
     int Remove(const TCustomCommand* aCommand);
     void Delete(int Index);
     void Clear() { FCommands.clear(); }
+    void Reserve(size_t Count) { FCommands.reserve(Count); }
     TCustomCommand* GetCommand(int Index) const;
     int Count() const { return static_cast<int>(FCommands.size()); }
 
@@ -66,6 +67,7 @@ public:
     void AddCommand(TCustomCommand* aCommand, bool Refilling = false);
     void RemoveCommand(TCustomCommand* aCommand);
     void Clear() { FCommands.Clear(); }
+    void Reserve(size_t Count) { FCommands.Reserve(Count); }
     TCustomCommand* GetCommand(int Index) const { return FCommands.GetCommand(Index); }
     int CommandCount() const { return FCommands.Count(); }
     int ChannelNr() const { return FChannelNr; }
@@ -84,6 +86,19 @@ public:
 
     // Refilling: see TCommandListForOneChannel::AddCommand.
     void AddCommand(TCustomCommand* aCommand, bool Refilling = false);
+    // What the channel lists ask of a command's class, kept for the next
+    // command of the same class (a refill of a list asks it for each).
+    struct TClassChannels {
+        const TCustomCommandClass* Class = nullptr;
+        bool Uses = false;
+        int Highest = 0;
+    };
+    // AddCommand while refilling, Known the answers of the previous command's
+    // class. Counts (when not null) holds how many of the commands refilled
+    // go to each of the first CountsSize channels: each of those channel
+    // lists gets its room once, as its first command comes.
+    void RefillCommand(TCustomCommand* aCommand, TClassChannels& Known, const uint32_t* Counts = nullptr,
+                       size_t CountsSize = 0);
     void RemoveCommand(TCustomCommand* aCommand);
     // Empties every channel list; the lists stay.
     void Clear();
@@ -94,6 +109,9 @@ public:
     int MaxUsedChannelNrWithCommands() const;
 
 private:
+    void AddCommandOfClass(TCustomCommand* aCommand, bool Refilling, const TClassChannels& Class,
+                           const uint32_t* Counts = nullptr, size_t CountsSize = 0);
+
     TCommandList* FParentCommandList;
     std::vector<std::unique_ptr<TCommandListForOneChannel>> FCommandListForChannels;
 };
@@ -134,11 +152,20 @@ public:
         ~TBulkAdds();
         TBulkAdds(const TBulkAdds&) = delete;
         TBulkAdds& operator=(const TBulkAdds&) = delete;
+        // At most Adds commands are added in the scope (a walk over the
+        // manager's commands): a list that runs out of room grows once to
+        // take all that may still come, not step by step (each step a copy
+        // into fresh memory).
+        void Expect(size_t Adds) { FExpected = Adds; }
 
     private:
         friend class TCommandList;
+        // The room a list of Size commands grows to for the adds still to come.
+        size_t RoomFor(size_t Size) const;
         // A scope inside another leaves the work to the outer one.
         bool FActive;
+        size_t FExpected = 0;
+        size_t FAdded = 0;
         // Each list with commands added in the scope and its length before.
         std::vector<std::pair<TCommandList*, size_t>> FLists;
     };

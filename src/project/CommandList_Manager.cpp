@@ -8,6 +8,8 @@
 #include "services/MainWindowServices.h"
 #include "services/VisualTrackServices.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -424,25 +426,38 @@ void TCommandListmanager::ContainsASCs_Reset() {
         List->SetContainsASCs(-1);
 }
 
+void TCommandListmanager::InvalidateCalculatedPositionsOf(TCustomCommand* Command, bool Tell, bool& Marked) {
+    TCommandList* List = Command->ParentCommandList();
+    if (List) List->MarkNeedsSorting(false);
+    if (Command->FParentCommandListManager != this) {
+        Command->NeedsRecalcCalulatedPositions();
+        return;
+    }
+    Command->MarkRecalcCalulatedPositions();
+    if (!Tell) return;
+    if (List) List->SetCommandListNeedsRecalcCalulatedPositions(true);
+    Marked = true;
+}
+
 void TCommandListmanager::InvalidateAllCalculatedPositions() {
     TCommandAccess Access(this, false);
     if (!Access.Granted()) return;
     // NeedsRecalcCalulatedPositions of each command, the manager told once.
     const bool Tell = !RecalcAllRekursion();
     bool Marked = false;
-    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-        TCommandList* List = Command->ParentCommandList();
-        if (List) List->MarkNeedsSorting(false);
-        if (Command->FParentCommandListManager != this) {
-            Command->NeedsRecalcCalulatedPositions();
-            continue;
-        }
-        Command->MarkRecalcCalulatedPositions();
-        if (!Tell) continue;
-        if (List) List->SetCommandListNeedsRecalcCalulatedPositions(true);
-        Marked = true;
-    }
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
+        InvalidateCalculatedPositionsOf(Command, Tell, Marked);
     if (Marked) SetNeeds(cmnChecking_CommandLists);
+}
+
+void TCommandListmanager::InvalidateAllCalculatedPositionsBeforeResume() {
+    // Left to the rebuild only when it comes next and walks the commands.
+    if (FUpdateCommands_Mode.load() == 1 && FNeedsGetParentCommandListsForAllCommands.load() && MehrSpurControl() &&
+        GlobalSyncThreadAccessManager) {
+        FInvalidateAllAtRebuild.store(true);
+        return;
+    }
+    InvalidateAllCalculatedPositions();
 }
 
 bool TCommandListmanager::FitPositionsToPossiblePositions_All() {
@@ -544,6 +559,11 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
 }
 
 bool TCommandListmanager::UpdateListsCounting(bool Refresh, bool Ignore_UpdateCommands_Mode, TClassCount* ClassCount) {
+    // An invalidation left to this rebuild that its walk did not do is done
+    // on the way out.
+    const auto Invalidation = qScopeGuard([this] {
+        if (FInvalidateAllAtRebuild.exchange(false)) InvalidateAllCalculatedPositions();
+    });
     if (!MehrSpurControl() || !GlobalSyncThreadAccessManager) return false;
     // Lists that need nothing are left alone without the exclusive access:
     // waiting for it would wait for every reader (the render thread's frame)
@@ -601,6 +621,7 @@ bool TCommandListmanager::UpdateListsCounting(bool Refresh, bool Ignore_UpdateCo
     std::optional<TChainScan> Scan;
     if (FNeedsGetParentCommandListsForAllCommands.exchange(false)) {
         TCommandList::TBulkAdds BulkAdds;
+        BulkAdds.Expect(size_t(std::max(FChainLength.load(), 0)));
         // Each command's list asks for a read and each add for the exclusive
         // access, which this walk holds already: held over the walk, neither
         // goes to the lock.
@@ -609,8 +630,17 @@ bool TCommandListmanager::UpdateListsCounting(bool Refresh, bool Ignore_UpdateCo
             Scan.emplace();
             if (ClassCount) Scan->CountedClass = ClassCount->Class;
         }
+        // An invalidation left to this rebuild marks each command before it
+        // gets its list, as its own walk before the rebuild would have.
+        const bool Invalidate = FInvalidateAllAtRebuild.exchange(false);
+        const bool Tell = Invalidate && !RecalcAllRekursion();
+        bool Marked = false;
+        const auto TellOnce = qScopeGuard([&] {
+            if (Marked) SetNeeds(cmnChecking_CommandLists);
+        });
         TCommandList* Last = nullptr;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+            if (Invalidate) InvalidateCalculatedPositionsOf(Command, Tell, Marked);
             if (Command->CommandDeleted()) continue;
             Command->GetParentCommandList(Last);
             if (Scan) Scan->Take(Command);
@@ -638,7 +668,12 @@ void TCommandListmanager::TChainScan::Take(TCustomCommand* Command) {
     ++Count;
     if (Command->GroupIDCount() != 0) Grouped.push_back(Command);
     if (Command->Selected()) Selected.push_back(Command);
-    if (CountedClass && isOfClass(Command, CountedClass)) ++CountOfClass;
+    if (!CountedClass) return;
+    if (const TCustomCommandClass* Class = &Command->ClassType(); Class != LastClass) {
+        LastClass = Class;
+        LastClassCounted = isOfClass(Command, CountedClass);
+    }
+    if (LastClassCounted) ++CountOfClass;
 }
 
 void TCommandListmanager::ScanChain(TChainScan& Scan) {

@@ -282,6 +282,12 @@ public:
     bool CommandsAddressesChanged_Reset();
     void ContainsASCs_Reset();
     void InvalidateAllCalculatedPositions();
+    // InvalidateAllCalculatedPositions by a scope whose suspension of the
+    // updates ends right after (the last one): the rebuild of the lists at
+    // that end, when it gives each command its list, marks each command as
+    // it comes to it, not in a walk of its own before. Any rebuild that does
+    // not walk the commands marks them all at its end.
+    void InvalidateAllCalculatedPositionsBeforeResume();
     // The requested positions of every command become its effective ones;
     // always false.
     bool FitPositionsToPossiblePositions_All();
@@ -514,10 +520,18 @@ private:
         // check that follows the rebuild.
         const TCustomCommandClass* CountedClass = nullptr;
         int CountOfClass = 0;
+        // The class of the command taken last and whether it is of the
+        // counted class: the commands of a run mostly share their class, and
+        // the test walks the class's parents.
+        const TCustomCommandClass* LastClass = nullptr;
+        bool LastClassCounted = false;
         // What ScanChain takes of one live command.
         void Take(TCustomCommand* Command);
     };
     void ScanChain(TChainScan& Scan);
+    // InvalidateAllCalculatedPositions' marks of one command; Marked is set
+    // when the manager is to be told.
+    void InvalidateCalculatedPositionsOf(TCustomCommand* Command, bool Tell, bool& Marked);
     // UpdateLists; when its walk that gives each command its list runs, the
     // walk also counts the live commands of *ClassCount's class into it and
     // says so, which spares the reload check a walk of its own.
@@ -564,6 +578,8 @@ private:
     std::atomic<bool> FNeedsRecalcCommandsCount{false};
     std::atomic<int> FCommandsCount{0};
     std::atomic<bool> FNeedsGetParentCommandListsForAllCommands{false};
+    // InvalidateAllCalculatedPositions is left to the next rebuild.
+    std::atomic<bool> FInvalidateAllAtRebuild{false};
     std::atomic<bool> FCommandsWereDeleted{false};
     std::atomic<bool> FNeedsRecalcGroupList{false};
     TGroupedCommandList FGroupedCommandList;

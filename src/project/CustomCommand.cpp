@@ -604,10 +604,11 @@ void TCustomCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Sect
 }
 
 void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {
-    // The integers of a command's section, read in one call.
-    static const TSectionItemDatei::TItemNames Items{u"CommandGUID", u"Address", u"StartTime", u"Duration",
-                                                     u"ChannelNr"};
-    int64_t Values[] = {FCommandGUID, 0, 0, 0, 0};
+    // The integers of a command's section, read in one call (with the first
+    // group ID, which most sections do not hold).
+    static const TSectionItemDatei::TItemNames Items{u"CommandGUID", u"Address",   u"StartTime",
+                                                     u"Duration",    u"ChannelNr", u"GroupID_0"};
+    int64_t Values[] = {FCommandGUID, 0, 0, 0, 0, -1};
     const uint32_t Read = ZielDatei.ReadIntegers(Section, Items, Values);
     // Pasted and imported commands never keep a stored GUID.
     int GUID = FCommandGUID;
@@ -629,7 +630,7 @@ void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     SetDauer(Duration);
     RemoveAllGroupIDs();
     for (int I = 0;; ++I) {
-        const int ID = ReadInt32(ZielDatei, Section, GroupIDItem(I), -1);
+        const int ID = I == 0 ? Int32OrDefault(Values[5], -1) : ReadInt32(ZielDatei, Section, GroupIDItem(I), -1);
         if (ID < 0) break;
         AddGroupID(ID);
     }

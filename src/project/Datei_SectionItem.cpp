@@ -216,6 +216,13 @@ public:
             }
             // Beyond the current batch: the next window's, once a thread has
             // it. The current one goes back to the threads to be filled again.
+            // Taking it makes room for one more window: a thread waiting for
+            // room is woken only then (the first take makes none, its batch
+            // counting among those ahead from then on), and one thread is
+            // enough for it; once every window is claimed, the waiting ones
+            // all leave.
+            bool wake = false;
+            bool all = false;
             {
                 const std::lock_guard<std::mutex> lock(FMutex);
                 std::unique_ptr<TBatch>& slot = FDone[size_t(FTaken % FShape.BatchesAhead)];
@@ -223,8 +230,15 @@ public:
                 if (FCurrent) FSpare.push_back(std::move(FCurrent));
                 FCurrent = std::move(slot);
                 ++FTaken;
+                wake = FWaitingForRoom > 0 && RoomAhead();
+                all = FNextWindow >= FWindows;
             }
-            FChanged.notify_all();
+            if (wake) {
+                if (all)
+                    FChanged.notify_all();
+                else
+                    FChanged.notify_one();
+            }
             FNext = 0;
         }
     }
@@ -252,6 +266,13 @@ private:
     static_assert(kBegunShape.BatchesAhead >= 2 && kBegunShape.BatchesAhead <= kMostBatchesAhead);
     // Read behind a window for the end of its last section.
     static constexpr int64_t kTailUnits = int64_t(1) << 14;
+
+    // Guarded by FMutex: a window is left to claim, and it may be parsed
+    // now (once the reader holds a batch, it counts among those ahead: the
+    // batches made for the first windows are all there are).
+    bool RoomAhead() const {
+        return FNextWindow >= FWindows || FNextWindow < FTaken + FShape.BatchesAhead - (FTaken > 0 ? 1 : 0);
+    }
 
     int64_t WindowsOf(int64_t From, int64_t Size) const {
         return std::max<int64_t>(1, ((Size - From) / 2 + FShape.WindowUnits - 1) / FShape.WindowUnits);
@@ -302,12 +323,11 @@ private:
             std::unique_ptr<TBatch> batch;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
-                // Once the reader holds a batch, it counts among those ahead:
-                // the batches made for the first windows are all there are.
-                FChanged.wait(lock, [this] {
-                    return FStop || FNextWindow >= FWindows ||
-                           FNextWindow < FTaken + FShape.BatchesAhead - (FTaken > 0 ? 1 : 0);
-                });
+                if (!(FStop || RoomAhead())) {
+                    ++FWaitingForRoom;
+                    FChanged.wait(lock, [this] { return FStop || RoomAhead(); });
+                    --FWaitingForRoom;
+                }
                 if (FStop || FNextWindow >= FWindows) return;
                 index = FNextWindow++;
                 if (!FSpare.empty()) {
@@ -489,6 +509,8 @@ private:
     std::unique_ptr<TBatch> FDone[kMostBatchesAhead];
     std::vector<std::unique_ptr<TBatch>> FSpare;
     bool FStop = false;
+    // Guarded by FMutex: the threads waiting for room ahead.
+    int FWaitingForRoom = 0;
     // The reader's batch and the index of the section it will likely ask for next.
     std::unique_ptr<TBatch> FCurrent;
     size_t FNext = 0;

@@ -462,7 +462,8 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
         // Commands are created with updates suspended; every way out marks
         // their positions for recalculation, then resumes the updates.
         TSuspendCommandUpdates Suspension(*FCommandListManager);
-        const auto Invalidate = qScopeGuard([this] { FCommandListManager->InvalidateAllCalculatedPositions(); });
+        const auto Invalidate =
+            qScopeGuard([this] { FCommandListManager->InvalidateAllCalculatedPositionsBeforeResume(); });
         if (Version < 4.14)
             Complete = LoadOldCommandLayout(*FCommandListManager, File, [this] { return LoadingAborted(); });
         else

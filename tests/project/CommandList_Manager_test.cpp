@@ -414,6 +414,50 @@ TEST_F(CommandListManagerTest, InvalidatedPositionsMarkEveryCommandAndItsListUnt
     EXPECT_EQ(C->CommandList_Index(), 0);
 }
 
+// An invalidation at the end of the last suspension, with the walk that
+// gives each command its list due, is left to that walk: every command is
+// marked there (the list of an untouched address is recalculated too). Under
+// an outer suspension it marks at once.
+TEST_F(CommandListManagerTest, AnInvalidationBeforeTheResumeIsDoneByTheRebuildOrAtOnce) {
+    TCustomCommand* A = Make(0, Sec);
+    TCustomCommand* C = Make(1, 0);
+    const auto Marked = [](TCustomCommand* X) {
+        return X->NeedsCheckDauer() && X->NeedsRecalcCalulatedPositionsFlag() &&
+               X->ParentCommandList()->CommandListNeedsRecalcCalulatedPositions();
+    };
+    TCommandList* Untouched = C->ParentCommandList();
+    ASSERT_FALSE(Marked(A));
+    ASSERT_FALSE(Marked(C));
+    const uint32_t Before = Untouched->LayoutTag();
+    zeltest::LogCapture::Clear();
+    {
+        TSuspendCommandUpdates Suspension(*Manager);
+        {
+            TCommandAccess Access(Manager.get(), true);
+            Make(0, 0);
+        }
+        Manager->InvalidateAllCalculatedPositionsBeforeResume();
+        EXPECT_FALSE(Marked(C));
+    }
+    EXPECT_EQ(CountExact(RebuildLine), 1);
+    EXPECT_FALSE(Marked(A));
+    EXPECT_FALSE(Marked(C));
+    EXPECT_NE(Untouched->LayoutTag(), Before);
+    EXPECT_EQ(A->CommandList_Index(), 1);
+
+    TSuspendCommandUpdates Outer(*Manager);
+    {
+        TSuspendCommandUpdates Suspension(*Manager);
+        {
+            TCommandAccess Access(Manager.get(), true);
+            Make(0, 3 * Sec);
+        }
+        Manager->InvalidateAllCalculatedPositionsBeforeResume();
+        EXPECT_TRUE(Marked(A));
+        EXPECT_TRUE(Marked(C));
+    }
+}
+
 TEST_F(CommandListManagerTest, DeletedCommandStaysInTheChainUntilTheRebuildFreesIt) {
     int ActualsReset = 0;
     TTransportServices S = TransportServices();

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <numeric>
+#include <random>
 #include <thread>
 #include <tuple>
 
@@ -858,6 +860,99 @@ TEST_F(MehrSpurProjektTest, AGUIDReadTwiceGivesTheSecondCommandTheNextFreeOne) {
         EXPECT_EQ(C->CommandGUID(), GUID);
     }
     EXPECT_GT(M.NewCommandGUID(), GUIDs[2]);
+}
+
+// The lists a read builds do not depend on the order of the file's sections:
+// a file in list order (as the program writes it) and the same commands in a
+// scrambled order give the same lists, channel lists, indices, effective
+// durations (limited by the next command of the channel) and group IDs.
+// Lists large enough to have their channels counted and small ones both.
+TEST_F(MehrSpurProjektTest, CommandsReadInAnyOrderGiveTheSameLists) {
+    struct TStored {
+        int GUID;
+        int Address;
+        int Channel;
+        int64_t Start;
+        int64_t Duration;
+        std::vector<int> Groups;
+    };
+    // Address 0: 400 commands on 40 channels (ten each); address 1: five on
+    // channel 3. Each one overlaps its channel's next by half a second.
+    std::vector<TStored> Stored;
+    int GUID = 10;
+    for (int Step = 0; Step < 10; ++Step)
+        for (int Channel = 0; Channel < 40; ++Channel)
+            Stored.push_back({GUID++, 0, Channel, Step * Sec, Sec + Sec / 2,
+                              GUID % 7 == 0 ? std::vector<int>{GUID % 3 + 1} : std::vector<int>{}});
+    for (int Step = 0; Step < 5; ++Step) Stored.push_back({GUID++, 1, 3, Step * 2 * Sec, 3 * Sec, {2, 5}});
+    const auto Write = [&](const QString& FileName, const std::vector<size_t>& Order) {
+        std::vector<std::tuple<QString, QString, QString>> Items{
+            {"ZEL Tarvix 2 Multitrack Project", "Version", "6.00"},
+            {"Project_Globals", "CommandCount", QString::number(Order.size())}};
+        for (size_t k = 0; k < Order.size(); ++k) {
+            const TStored& C = Stored[Order[k]];
+            const QString Section = QStringLiteral("Command_%1").arg(k);
+            Items.emplace_back(Section, "Type", "502");
+            Items.emplace_back(Section, "CommandGUID", QString::number(C.GUID));
+            Items.emplace_back(Section, "Address", QString::number(C.Address));
+            Items.emplace_back(Section, "StartTime", QString::number(C.Start));
+            Items.emplace_back(Section, "Duration", QString::number(C.Duration));
+            for (size_t g = 0; g < C.Groups.size(); ++g)
+                Items.emplace_back(Section, QStringLiteral("GroupID_%1").arg(g), QString::number(C.Groups[g]));
+            Items.emplace_back(Section, "ChannelNr", QString::number(C.Channel));
+        }
+        WriteSections(FileName, Items);
+    };
+    std::vector<size_t> InOrder(Stored.size());
+    std::iota(InOrder.begin(), InOrder.end(), size_t(0));
+    std::vector<size_t> Scrambled = InOrder;
+    std::mt19937 Random(7);
+    std::shuffle(Scrambled.begin(), Scrambled.end(), Random);
+    Write(Name("inorder"), InOrder);
+    Write(Name("scrambled"), Scrambled);
+
+    // Each list as GUIDs with what the list knows of each command.
+    const auto ListsOf = [](TMehrSpurProjekt& P) {
+        std::vector<std::vector<std::tuple<int, int, int, int64_t, std::vector<int>>>> Lists;
+        TCommandListmanager& M = *P.CommandListManager();
+        for (int Address = 0; Address <= 1; ++Address) {
+            TCommandList* List = M.GetCommandList(cmdtest::TChannelCommand::Class(), Address, false);
+            EXPECT_NE(List, nullptr) << Address;
+            if (!List) continue;
+            auto& Entries = Lists.emplace_back();
+            for (int I = 0; I < List->CommandCount(); ++I) {
+                TCustomCommand* C = List->GetCommand(I);
+                EXPECT_EQ(C->CommandList_Index(), I);
+                const int Channel = C->ChannelNr();
+                EXPECT_EQ(List->GetCommandsByChannel(Channel, C->ChannelbasedCommandList_Index()), C);
+                std::vector<int> Groups;
+                for (int g = 0; g < C->GroupIDCount(); ++g) Groups.push_back(C->GetGroupID(g));
+                Entries.emplace_back(C->CommandGUID(), Channel, C->ChannelbasedCommandList_Index(), C->PossibleDauer(),
+                                     Groups);
+            }
+        }
+        return Lists;
+    };
+    TTab A(Name("inorder"));
+    ASSERT_TRUE(A.Open());
+    TTab B(Name("scrambled"));
+    ASSERT_TRUE(B.Open());
+    const auto Lists = ListsOf(A.Projekt);
+    EXPECT_EQ(ListsOf(B.Projekt), Lists);
+    ASSERT_EQ(Lists.size(), 2u);
+    ASSERT_EQ(Lists[0].size(), 400u);
+    ASSERT_EQ(Lists[1].size(), 5u);
+    // In list order: by start, then channel; a channel's commands end where
+    // their next one starts.
+    for (size_t I = 0; I < Lists[0].size(); ++I) {
+        EXPECT_EQ(std::get<0>(Lists[0][I]), Stored[I].GUID) << I;
+        EXPECT_EQ(std::get<2>(Lists[0][I]), int(I / 40)) << I;
+        EXPECT_EQ(std::get<3>(Lists[0][I]), I < 360 ? Sec - 1 : Sec + Sec / 2) << I;
+        EXPECT_EQ(std::get<4>(Lists[0][I]), Stored[I].Groups) << I;
+    }
+    EXPECT_EQ(std::get<3>(Lists[1][0]), 2 * Sec - 1);
+    EXPECT_EQ(std::get<4>(Lists[1][4]), (std::vector<int>{2, 5}));
+    EXPECT_EQ(CommandsOf(B.Projekt), CommandsOf(A.Projekt));
 }
 
 // Commands of unknown classes are dropped on open; the next save asks first.
