@@ -481,6 +481,12 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
         FNeedsUpdateStreamingMediaDataObject = false;
         return;
     }
+    // The request is taken before the command's data are read: one made
+    // while this update runs is the next update's, not lost with this one.
+    {
+        std::lock_guard Guard(FNeedsUpdateStreamingMediaDataObject_CS);
+        FNeedsUpdateStreamingMediaDataObject = false;
+    }
     const QString Head = QStringLiteral("Videoplayer[%1: ").arg(FID);
     TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
     const bool Loaded = FPlayerLoaded;
@@ -573,13 +579,15 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
                 F.Position_Anfang = F.Position_Ende = 0;
             }
         }
-        FMediaDataUpdtodateEvent.Set();
-        {
-            std::lock_guard Guard(FNeedsUpdateStreamingMediaDataObject_CS);
-            FNeedsUpdateStreamingMediaDataObject = false;
-        }
+        // Up to date unless a request came meanwhile (its trigger reset the
+        // event, and the next update answers it).
+        std::lock_guard Guard(FNeedsUpdateStreamingMediaDataObject_CS);
+        if (!FNeedsUpdateStreamingMediaDataObject) FMediaDataUpdtodateEvent.Set();
     } catch (const std::exception& E) {
         Log(PlayerName() + QStringLiteral(" UpdateCurrentData() exception: ") + E.what());
+        // Tried again with the next step, as before the request was taken.
+        std::lock_guard Guard(FNeedsUpdateStreamingMediaDataObject_CS);
+        FNeedsUpdateStreamingMediaDataObject = true;
     }
     AssignedStreamingMediaDataObject_UnLock();
 }

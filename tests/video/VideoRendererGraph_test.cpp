@@ -865,6 +865,31 @@ TEST_F(VideoPlayerTest, APlayerBackFromASlowSourceCheckTouchesNoCommandDataFreed
     }
 }
 
+// An update asked for while the player's update runs (held in the check of
+// a source that does not answer) is made after it, not dropped with the
+// request the running one answered: the source is checked a second time.
+TEST_F(VideoPlayerTest, AnUpdateAskedForWhileOneRunsIsMadeAfterIt) {
+    zeltest::LogCapture Log;
+    const TStallingHttpServer Server{QByteArray()};
+    ASSERT_GT(Server.Port(), 0);
+    auto D = std::make_unique<TQMX_StreamingMediaDataObject>();
+    D->SetSourceName(Server.Url());
+    D->SetStreamVideo(true);
+    auto P = std::make_unique<TQMX_VideoOnTexture_Player>(11, InstallServices(), false);
+    P->SetAssignedAddress(7);
+    P->Start();
+    P->SetAssignedStreamingMediaDataObject(D.get());
+    ASSERT_TRUE(P->WaitForMediaDataUpdtodateEvent(20000));
+    P->TriggerUpdateStreamingMediaDataObject();
+    ASSERT_TRUE(WaitFor([&] { return Server.Connections() > 0; }, 20000)) << Log.Texts().join('\n').toStdString();
+    P->TriggerUpdateStreamingMediaDataObject();
+    EXPECT_TRUE(WaitFor([&] { return Server.Connections() > 1; }, 30000)) << Log.Texts().join('\n').toStdString();
+    EXPECT_TRUE(P->WaitForMediaDataUpdtodateEvent(30000));
+    P->SetAssignedStreamingMediaDataObject(nullptr);
+    EXPECT_TRUE(P->WaitForMediaDataUpdtodateEvent(30000));
+    P.reset();
+}
+
 // Waits of the player end after their time and say so in the log.
 TEST_F(VideoPlayerTest, WaitsTimeOutLogged) {
     zeltest::LogCapture Log;
