@@ -479,8 +479,7 @@ std::unique_ptr<TXAudio2Device> TXAudio2Manager::TakeDeviceMadeAhead(int Id) {
         std::lock_guard<std::mutex> lock(FAheadLock);
         FAheadJob.Join();
         if (!FAheadDevice) return nullptr;
-        const bool fresh =
-            !FAheadDeviceStale.load() && GlobalGetTickCount() - FAheadDeviceAtMS <= DeviceMadeAheadKeptMS.load();
+        const bool fresh = !DeviceMadeAheadStale();
         device = std::move(FAheadDevice);
         FAheadDeviceStale.store(false);
         if (fresh && Id == 0) return device;
@@ -491,6 +490,10 @@ std::unique_ptr<TXAudio2Device> TXAudio2Manager::TakeDeviceMadeAhead(int Id) {
     return nullptr;
 }
 
+bool TXAudio2Manager::DeviceMadeAheadStale() const {
+    return FAheadDeviceStale.load() || GlobalGetTickCount() - FAheadDeviceAtMS > DeviceMadeAheadKeptMS.load();
+}
+
 void TXAudio2Manager::DropDeviceMadeAhead(bool Always) {
     std::unique_ptr<TXAudio2Device> device;
     {
@@ -499,9 +502,7 @@ void TXAudio2Manager::DropDeviceMadeAhead(bool Always) {
         if (!Always && FAheadJob.Joinable() && !FAheadJobDone.load()) return;
         FAheadJob.Join();
         if (!FAheadDevice) return;
-        const bool stale =
-            FAheadDeviceStale.load() || GlobalGetTickCount() - FAheadDeviceAtMS > DeviceMadeAheadKeptMS.load();
-        if (!Always && !stale) return;
+        if (!Always && !DeviceMadeAheadStale()) return;
         device = std::move(FAheadDevice);
         FAheadDeviceStale.store(false);
     }

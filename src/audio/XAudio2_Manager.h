@@ -364,6 +364,9 @@ private:
     std::unique_ptr<TXAudio2Device> TakeDeviceMadeAhead(int Id);
     // Lets a device made ahead go when it is stale or Always.
     void DropDeviceMadeAhead(bool Always);
+    // The device made ahead is too old or older than a change of the
+    // system's outputs (under FAheadLock).
+    bool DeviceMadeAheadStale() const;
     // Waits for the job making a device ahead: the engine's calls into the
     // audio libraries do not run beside it.
     void WaitForDeviceMadeAhead();

@@ -726,6 +726,21 @@ private:
     std::thread FThread;
 };
 
+// A started player GID at Address given D, a command whose source is Url,
+// with its first update (the command's data taken over) done; null when
+// that update did not come.
+std::unique_ptr<TQMX_VideoOnTexture_Player> StartedPlayerOf(TQMX_StreamingMediaDataObject& D, const QString& Url,
+                                                            int GID, int Address, std::atomic<int>* Busy) {
+    D.SetSourceName(Url);
+    D.SetStreamVideo(true);
+    auto P = std::make_unique<TQMX_VideoOnTexture_Player>(GID, Busy, false);
+    P->SetAssignedAddress(Address);
+    P->Start();
+    P->SetAssignedStreamingMediaDataObject(&D);
+    if (!P->WaitForMediaDataUpdtodateEvent(20000)) return nullptr;
+    return P;
+}
+
 // A network stream that stops delivering in the middle: the player's read
 // waits a second at a time and logs each wait; disabling the player ends
 // the wait (logged) instead of hanging behind it.
@@ -833,15 +848,10 @@ TEST_F(VideoPlayerTest, APlayerBackFromASlowSourceCheckTouchesNoCommandDataFreed
         const TStallingHttpServer Server{QByteArray()};
         ASSERT_GT(Server.Port(), 0);
         auto D = std::make_unique<TQMX_StreamingMediaDataObject>();
-        D->SetSourceName(Server.Url());
-        D->SetStreamVideo(true);
-        auto P = std::make_unique<TQMX_VideoOnTexture_Player>(10, InstallServices(), false);
-        P->SetAssignedAddress(6);
-        P->Start();
         // The first update takes the command's data over; the next one checks
         // them, which reads the source.
-        P->SetAssignedStreamingMediaDataObject(D.get());
-        ASSERT_TRUE(P->WaitForMediaDataUpdtodateEvent(20000));
+        auto P = StartedPlayerOf(*D, Server.Url(), 10, 6, InstallServices());
+        ASSERT_TRUE(P);
         const int Before = Server.Connections();
         P->TriggerUpdateStreamingMediaDataObject();
         // A loaded machine takes its time for the check's connection.
@@ -872,14 +882,9 @@ TEST_F(VideoPlayerTest, AnUpdateAskedForWhileOneRunsIsMadeAfterIt) {
     zeltest::LogCapture Log;
     const TStallingHttpServer Server{QByteArray()};
     ASSERT_GT(Server.Port(), 0);
-    auto D = std::make_unique<TQMX_StreamingMediaDataObject>();
-    D->SetSourceName(Server.Url());
-    D->SetStreamVideo(true);
-    auto P = std::make_unique<TQMX_VideoOnTexture_Player>(11, InstallServices(), false);
-    P->SetAssignedAddress(7);
-    P->Start();
-    P->SetAssignedStreamingMediaDataObject(D.get());
-    ASSERT_TRUE(P->WaitForMediaDataUpdtodateEvent(20000));
+    TQMX_StreamingMediaDataObject D;
+    auto P = StartedPlayerOf(D, Server.Url(), 11, 7, InstallServices());
+    ASSERT_TRUE(P);
     P->TriggerUpdateStreamingMediaDataObject();
     ASSERT_TRUE(WaitFor([&] { return Server.Connections() > 0; }, 20000)) << Log.Texts().join('\n').toStdString();
     P->TriggerUpdateStreamingMediaDataObject();
