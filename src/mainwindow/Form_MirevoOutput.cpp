@@ -424,9 +424,18 @@ void TFormMirevoOutput::HoldReturnBounds() {
     // Only shortly after leaving full screen, a few times, and never while
     // the user drags the window.
     if (!FReturnBounds.isValid() || !FReturnSince.isValid() || FReturnSince.elapsed() > 5000 ||
-        FReturnCorrections >= 5 || FFullscreen_Actually || windowState() != Qt::WindowNoState ||
-        QGuiApplication::mouseButtons() != Qt::NoButton || geometry() == FReturnBounds)
+        FReturnCorrections >= 5 || FFullscreen_Actually || QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
+    // A full-screen state told late by the window manager (it framed the
+    // window anew for the display mode given back after it had left full
+    // screen): the window asks for its normal state again and returns to
+    // its bounds when that comes.
+    if (windowState().testFlag(Qt::WindowFullScreen)) {
+        ++FReturnCorrections;
+        setWindowState(Qt::WindowNoState);
+        return;
+    }
+    if (windowState() != Qt::WindowNoState || geometry() == FReturnBounds) return;
     ++FReturnCorrections;
     setGeometry(FReturnBounds);
 }
@@ -756,6 +765,7 @@ void TFormMirevoOutput::changeEvent(QEvent* Event) {
     }
     if (Event->type() != QEvent::WindowStateChange) return;
     NeedsCheckBoundsRect = true;
+    if (Event->spontaneous()) HoldReturnBounds();
     if (isMaximized()) {
         SetAllowFullMonitorRect(true);
     } else if (isMinimized()) {
