@@ -20,6 +20,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -326,6 +328,53 @@ TEST_F(ShadowWindow, NothingIsPaintedBeforeTheStartUpHasFinished) {
     GlobalFinishedInitialization = true;
     form->FormShadow()->FormPaint();
     EXPECT_FALSE(form->FormShadow()->BackImage().isNull());
+}
+
+// The shadow's first picture (made in the pass that ends the start-up) is
+// drawn by its windows at once, not left for the event loop; a picture of
+// later settings is drawn by the windows' next paints.
+TEST_F(ShadowWindow, TheFirstPictureIsDrawnAtOnceAndALaterOneByTheNextPaints) {
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    };
+    GlobalFinishedInitialization = false;
+    auto form = shownForm(QRect(50, 50, 200, 100));
+    TZELForm_Shadow* shadow = form->FormShadow();
+    ASSERT_NE(shadow, nullptr);
+    QCoreApplication::processEvents();
+    std::vector<std::unique_ptr<TPaints>> paints;
+    for (const auto& window : shadow->Windows()) {
+        ASSERT_TRUE(window->isVisible());
+        paints.push_back(std::make_unique<TPaints>());
+        window->installEventFilter(paints.back().get());
+    }
+    const auto painted = [&] {
+        int windows = 0;
+        for (auto& p : paints) windows += p->Count > 0;
+        return windows;
+    };
+    const auto forget = [&] {
+        for (auto& p : paints) p->Count = 0;
+    };
+
+    GlobalFinishedInitialization = true;
+    shadow->FormPaint();
+    EXPECT_EQ(painted(), 4) << "drawn at once";
+    forget();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted(), 0) << "nothing left to draw";
+    EXPECT_EQ(pixelsShownOtherThanTheWholeImage(*shadow, QRect(8, 8, 200, 100), 100), 0);
+    forget();
+
+    GlobalShadowSettings.Alpha = 200;
+    form->AdaptShadowForm();
+    EXPECT_EQ(painted(), 0) << "left for the next paints";
+    QTRY_COMPARE(painted(), 4);
+    EXPECT_EQ(pixelsShownOtherThanTheWholeImage(*shadow, QRect(8, 8, 200, 100), 200), 0);
 }
 
 // A shadow made ahead for a hidden form (its windows hidden, their native

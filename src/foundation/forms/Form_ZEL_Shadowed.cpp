@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 TZELFormShadowSettings GlobalShadowSettings{100, 8, 16, 0, 0};
 
@@ -279,7 +280,15 @@ void TZELForm_Shadow::FormPaint() {
         !IsNormalState(FShadowedForm))
         return;
     if (!UpdateBackImage()) return;
-    FImageShown = true;
+    // The margins' first picture is drawn now: it is made in the idle pass
+    // that finishes the start-up, and a paint left for later would wait
+    // behind whatever that pass sets going (a project opened at start, its
+    // first paint). Later changes are drawn with the window's next paints.
+    if (!std::exchange(FImageShown, true)) {
+        for (auto& window : FWindows)
+            if (window->isVisible()) window->repaint();
+        return;
+    }
     updateWindows();
 }
 
