@@ -62,7 +62,11 @@ int Main(int argc, char** argv) {
     for (int n = 0; n <= rounds; ++n) {
         clearCaches(scratch);
         auto start = std::chrono::steady_clock::now();
-        manager->Reset_Actuals(true);
+        {
+            // As the suspension of the device updates resets them.
+            const TOwnedDeviceWalk owned;
+            manager->Reset_Actuals(true);
+        }
         const double reset = microseconds(start);
         clearCaches(scratch);
         start = std::chrono::steady_clock::now();

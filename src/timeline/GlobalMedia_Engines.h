@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,6 +123,41 @@ public:
     virtual bool IsFileUsed(const QString& FileName) const = 0;
     virtual void UsedFilesWereUpdated() = 0;
 };
+
+// A walk that owns the devices it resets: no other thread reads or writes
+// them until it ends (the suspension's reset, made with the playback held
+// and the frames kept out; the refresh's resets of the addresses, under the
+// used devices' lock). The resets on its thread then store their values
+// without the full fence of a plain store (DeviceResetStore), and the
+// walk's end fences once, so that what comes after it finds every store of
+// the walk made before its own loads, as with plain stores. Nested walks
+// fence at the outermost end.
+class TOwnedDeviceWalk {
+public:
+    TOwnedDeviceWalk() : FOuter(!tOwned) { tOwned = true; }
+    ~TOwnedDeviceWalk() {
+        if (!FOuter) return;
+        tOwned = false;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+    TOwnedDeviceWalk(const TOwnedDeviceWalk&) = delete;
+    TOwnedDeviceWalk& operator=(const TOwnedDeviceWalk&) = delete;
+    static bool Active() { return tOwned; }
+
+private:
+    static inline thread_local bool tOwned = false;
+    bool FOuter;
+};
+
+// A store of a device's reset: a release store inside an owned walk, a
+// plain (sequentially consistent) one elsewhere.
+template <class T, class V>
+inline void DeviceResetStore(std::atomic<T>& Atomic, V Value) {
+    if (TOwnedDeviceWalk::Active())
+        Atomic.store(Value, std::memory_order_release);
+    else
+        Atomic.store(Value);
+}
 
 // One render device as the transport refreshes it.
 class IRenderDevice {

@@ -254,7 +254,13 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         // Held from this suspension to the resume that ends it (the last
         // SetUpdateDevices(true) lets it go): the pair spans the two calls.
         FUpdateDevicesAccess = std::make_unique<TPlaybackAccess>(true, PlaybackSectionTimeOutMS.load());
-        Reset_Actuals(true);
+        {
+            // The device updates are suspended and the playback is held: a
+            // frame under way ends before the reset takes the actuals' lock,
+            // later ones prepare nothing. The reset owns the devices.
+            const TOwnedDeviceWalk owned;
+            Reset_Actuals(true);
+        }
         FDevicesAtRest.store(true);
         Log(QStringLiteral("UpdateDevices(OFF)...OK"));
         return;

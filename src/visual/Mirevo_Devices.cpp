@@ -260,7 +260,7 @@ void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
         }
         FActualsAtDefaults = true;
     }
-    FStatusChanged.store(true);
+    DeviceResetStore(FStatusChanged, true);
     MirevoNoteDeviceUpdateRequest();
     NoteActualsReset();
 }
@@ -275,9 +275,9 @@ void TMirevo_ValueDevice::PrefetchForReset(int Step) const {
 }
 
 void TMirevo_ValueDevice::Reset_Status(bool Full) {
-    ResetFrameCounter();
+    ResetFrameCounterInReset();
     if (Full) Reset_Actuals(false);
-    FStatusChanged.store(false);
+    DeviceResetStore(FStatusChanged, false);
 }
 
 int64_t MirevoListHoldsUntil(TCommandList* List, int64_t Position, bool ValuesFade) {
@@ -534,7 +534,7 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     if (!FreeCameraMode()) {
         TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
         // Every value is its default now: the camera is where it starts.
-        FCameraHasInitialStatus.store(true);
+        DeviceResetStore(FCameraHasInitialStatus, true);
         return;
     }
     std::lock_guard lock(FSlotValuesCS);
@@ -854,7 +854,7 @@ void TMirevo_ModifierDevice::PrefetchForReset(int Step) const {
 
 void TMirevo_ModifierDevice::Reset_Actuals(bool OnlyCommandrelated) {
     TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
-    FActualLoadCommand.store(nullptr);
+    DeviceResetStore(FActualLoadCommand, nullptr);
     Status.S = mirevoDefaultModifierStatus();
-    NeedsUpdate_Object.store(true);
+    NeedsUpdate_Object.StoreInReset(true);
 }

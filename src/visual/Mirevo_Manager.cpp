@@ -35,6 +35,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 std::atomic<TMirevoManager*> GlobalMirevoManager{nullptr};
 
@@ -640,7 +641,11 @@ void TMirevoManager::Reset_ObjectDeviceForRefresh(int Address) {
     // The status is ended without its defaults: the reset of the actuals
     // that follows sets them, for the object and the four devices of its
     // address (a full status reset would set them twice more before it).
+    // In the refresh of the devices (the frames prepare nothing until it
+    // ends) the resets own the address's devices.
     std::lock_guard lock(CS_UsedDeviceListAccess);
+    std::optional<TOwnedDeviceWalk> owned;
+    if (FRefreshBatchOpen) owned.emplace();
     object->Reset_Status(false);
     object->Reset_Actuals(false);
     InvalidateEvaluationHold();
@@ -839,9 +844,8 @@ void TMirevoManager::ShowBusyLoading() {
 
 TMirevoManagerSettings TMirevoManager::GetSettings() {
     FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
-    FSettings.GlobalDeviceCustomSettings = FGlobalDevice->CustomSettings();
-    for (int i = 0; i < MirevoDeviceAddressCount; ++i)
-        FSettings.ObjectDeviceCustomSettings[size_t(i)] = FObjectDevices[size_t(i)]->CustomSettings();
+    // The devices' records are these (each device was made on its own and
+    // writes it in place): they are not copied onto themselves.
     FSettings.Enabled = Enabled();
     return FSettings;
 }

@@ -295,8 +295,8 @@ void TMirevo_ObjectDevice::MixHeldInputs(uint64_t& Key) {
 }
 
 void TMirevo_ObjectDevice::LiveStreamBaseTime_Reset() {
-    FMerker_LiveStreamBaseTime.store(-1);
-    FMerker_LiveStreamStartZeit.store(-1);
+    DeviceResetStore(FMerker_LiveStreamBaseTime, -1);
+    DeviceResetStore(FMerker_LiveStreamStartZeit, -1);
 }
 
 TWavePeakDataSet* TMirevo_ObjectDevice::GetPeakDataSet(int WavePlayerNr) const {
@@ -1007,34 +1007,34 @@ void TMirevo_ObjectDevice::Reset_Status(bool Full) {
         for (TMirevo_MaskCoordsDeviceStatus& slot : FObjectStatus->Actual_MaskCoordsDeviceStatus)
             slot.StatusChanged_MaskCoordsDevice = false;
     }
-    ResetFrameCounter();
-    Update_DeviceBasics_Prepared.store(0);
-    FFoundNothingAt.store(cNothingFoundUnknown);
-    Update_Basics_Prepared.store(0);
+    ResetFrameCounterInReset();
+    DeviceResetStore(Update_DeviceBasics_Prepared, 0);
+    DeviceResetStore(FFoundNothingAt, cNothingFoundUnknown);
+    DeviceResetStore(Update_Basics_Prepared, 0);
     Update_WorldMatrix_Prepared = false;
     Update_Scene_Prepared = false;
-    FWorldMatrixChanged.store(false);
-    NeedsUpdate_CompleteStatus.store(false);
+    DeviceResetStore(FWorldMatrixChanged, false);
+    NeedsUpdate_CompleteStatus.StoreInReset(false);
     if (Full) Reset_Actuals(false);
-    FStatusChanged.store(false);
+    DeviceResetStore(FStatusChanged, false);
     Reset_Status_Rekursion.store(false);
 }
 
 void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
-    if (OnlyCommandrelated) FActual_LoadObjectCommand.store(nullptr);
+    if (OnlyCommandrelated) DeviceResetStore(FActual_LoadObjectCommand, nullptr);
     // The next object update finds the set-parameters command again (it may
     // belong to a project that is being closed).
-    FActual_SetParametersCommand.store(nullptr);
-    FActual_DrawingIndex.store(-1);
-    FDrawFlag.store(false);
+    DeviceResetStore(FActual_SetParametersCommand, nullptr);
+    DeviceResetStore(FActual_DrawingIndex, -1);
+    DeviceResetStore(FDrawFlag, false);
     LiveStreamBaseTime_Reset();
     if (FMaskCoords) FMaskCoords->Reset_Actuals(OnlyCommandrelated);
     if (FModifier) FModifier->Reset_Actuals(OnlyCommandrelated);
     if (FScene) FScene->Reset_Actuals(OnlyCommandrelated);
     if (FLight) FLight->Reset_Actuals(OnlyCommandrelated);
-    NeedsUpdate_Device.store(true);
-    NeedsUpdate_Object.store(true);
+    NeedsUpdate_Device.StoreInReset(true);
+    NeedsUpdate_Object.StoreInReset(true);
 }
 
 void TMirevo_ObjectDevice::PrefetchForReset(int Step) const {

@@ -59,4 +59,38 @@ TEST_F(ManagerCreationTest, DevicesNeverCompletedGoSilently) {
     EXPECT_EQ(GlobalMirevoManager.load(), nullptr);
 }
 
+// The manager's settings hold what its devices hold: a device renamed,
+// switched or given a whole record, the global device and object devices
+// at both ends of the addresses, and a record taken back from the settings
+// stays.
+TEST_F(ManagerCreationTest, TheSettingsHoldWhatTheDevicesHold) {
+    UseLists({});
+    MakeManager(0);
+    const int last = MirevoDeviceAddressCount - 1;
+    Manager->ObjectDevice(0)->SetDevName(QStringLiteral("Front"));
+    Manager->ObjectDevice(0)->SetEnabled(true);
+    Manager->ObjectDevice(last)->SetEnabled(false);
+    TDevice_CustomSettings record = Manager->ObjectDevice(7)->CustomSettings();
+    record.DevName = QStringLiteral("Back");
+    record.Enabled = true;
+    Manager->ObjectDevice(7)->SetCustomSettings(record);
+    Manager->GetMirevo_GlobalDevice(0)->SetDevName(QStringLiteral("World"));
+    TMirevoManagerSettings settings = Manager->GetSettings();
+    EXPECT_EQ(settings.ObjectDeviceCustomSettings[0].DevName, QStringLiteral("Front"));
+    EXPECT_TRUE(settings.ObjectDeviceCustomSettings[0].Enabled);
+    EXPECT_FALSE(settings.ObjectDeviceCustomSettings[size_t(last)].Enabled);
+    EXPECT_EQ(settings.ObjectDeviceCustomSettings[7].DevName, QStringLiteral("Back"));
+    EXPECT_TRUE(settings.ObjectDeviceCustomSettings[7].Enabled);
+    EXPECT_EQ(settings.ObjectDeviceCustomSettings[7].FAddress, 7);
+    EXPECT_EQ(settings.GlobalDeviceCustomSettings.DevName, QStringLiteral("World"));
+    for (int a = 0; a < MirevoDeviceAddressCount; ++a)
+        EXPECT_EQ(settings.ObjectDeviceCustomSettings[size_t(a)].DevName, Manager->ObjectDevice(a)->DevName()) << a;
+
+    settings.ObjectDeviceCustomSettings[0].DevName = QStringLiteral("Side");
+    Manager->SetSettings(settings);
+    EXPECT_EQ(Manager->ObjectDevice(0)->DevName(), QStringLiteral("Side"));
+    EXPECT_EQ(Manager->GetSettings().ObjectDeviceCustomSettings[0].DevName, QStringLiteral("Side"));
+    EXPECT_EQ(Manager->GetSettings().ObjectDeviceCustomSettings[7].DevName, QStringLiteral("Back"));
+}
+
 }  // namespace

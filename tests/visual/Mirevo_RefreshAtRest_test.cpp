@@ -237,6 +237,50 @@ TEST_F(RefreshAtRestTest, DevicesHoldWhatTheFullPassLeaves) {
               (std::vector<float>{4.0f, -2.0f, 1.0f}));
 }
 
+// The devices' resets inside a walk that owns them (the suspension's, the
+// refresh's) leave what the same resets leave elsewhere: after a refresh
+// that evaluated commands at several addresses, the resets of each address
+// (its status, then its actuals and those of its address's devices) made
+// in one manager inside a walk and in the other outside one give the same
+// devices. The walk ends on its outermost end only.
+TEST_F(RefreshAtRestTest, ResetsInAnOwnedWalkLeaveWhatPlainResetsLeave) {
+    for (TRefreshManager* m : {RestOwned.get(), FullOwned.get()}) m->M.ObjectDevice(8)->SetEnabled(true);
+    Put<TMirevoObjectFadePositionCommand>(First, 3, {4.0f, -2.0f, 1.0f});
+    Put<TMirevoShaderFadeAllValuesCommand>(First, 3, {0.75f, 2.0f});
+    auto* parameters = MakeFiledCommand<TMirevoObjectSetParametersCommand>(&First, 4, 0, Sec);
+    parameters->SetParametersStatus.ConnectedToScene = 4;
+    parameters->CheckRecalcCalulatedPositions(true, true);
+    Put<TMirevoLightFadeColorCommand>(First, 5, {0.1f, 0.2f, 0.3f});
+    Put<TMirevoMaskCoordsFadePositionCommand>(First, 6, {0.5f, -0.5f});
+    Put<TMirevoModifierFadePositionCommand>(First, 7, {0.25f, 0.75f});
+    Put<TMirevoSceneCameraFadePositionCommand>(First, 8, {0.0f, 1.0f, -4.0f});
+    for (const bool onlyCommandrelated : {true, false}) {
+        SCOPED_TRACE(onlyCommandrelated);
+        RefreshBoth(First, 2 * Sec);
+        ASSERT_EQ(Rest().M.ObjectDevice(3)->Values(TMirevoObjectFadePositionCommand::Class()),
+                  (std::vector<float>{4.0f, -2.0f, 1.0f}));
+        const auto resetAll = [onlyCommandrelated](TMirevoManager& M) {
+            for (int a = 0; a < MirevoDeviceAddressCount; ++a) {
+                M.ObjectDevice(a)->Reset_Status(false);
+                M.ObjectDevice(a)->Reset_Actuals(onlyCommandrelated);
+            }
+        };
+        {
+            const TOwnedDeviceWalk owned;
+            { const TOwnedDeviceWalk nested; }
+            EXPECT_TRUE(TOwnedDeviceWalk::Active());
+            resetAll(Rest().M);
+        }
+        EXPECT_FALSE(TOwnedDeviceWalk::Active());
+        resetAll(FullOwned->M);
+        EXPECT_EQ(Rest().M.ObjectDevice(3)->Values(TMirevoObjectFadePositionCommand::Class()),
+                  FullOwned->M.ObjectDevice(3)->Values(TMirevoObjectFadePositionCommand::Class()));
+        EXPECT_NE(Rest().M.ObjectDevice(3)->Values(TMirevoObjectFadePositionCommand::Class()),
+                  (std::vector<float>{4.0f, -2.0f, 1.0f}));
+        ExpectSameDevices(2 * Sec);
+    }
+}
+
 // Without the project's table of lists (a manager of another kind) every
 // address takes the full pass.
 TEST_F(RefreshAtRestTest, WithoutTheTableOfListsEveryAddressTakesTheFullPass) {
