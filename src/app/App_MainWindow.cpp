@@ -61,6 +61,7 @@
 #include "platform/PlatformPower.h"
 #include "platform/gpu/ZelGpu.h"
 #include "project/CommandMemory.h"
+#include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/MainWindowServices.h"
@@ -605,6 +606,8 @@ void InstallMainWindow() {
         if (GlobalProgressDialog) GlobalProgressDialog->PrepareShow();
         // So do the pages of the first project's first commands.
         command_memory::PrepareFirstRegion();
+        // And the section table of its headers found ahead.
+        TSectionItemDatei::MakeHeaderTableAhead();
     };
     SetStartupServices(steps);
     InstallMainPassEntries();

@@ -44,6 +44,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
@@ -170,6 +171,54 @@ private:
         uint64_t Hash;
         uint32_t NameLength;
     };
+
+public:
+    // Zeroed slots. A large file's table (hundreds of kilobytes) has its
+    // pages made present in one call as it is made, not by a fault for each
+    // page as the names are entered; a small one comes from the heap.
+    class TSlotArray {
+    public:
+        TSlotArray() = default;
+        ~TSlotArray() { Free(); }
+        TSlotArray(TSlotArray&& Other) noexcept
+            : FData(std::exchange(Other.FData, nullptr)), FSize(std::exchange(Other.FSize, 0)),
+              FMapped(std::exchange(Other.FMapped, false)) {}
+        TSlotArray& operator=(TSlotArray&& Other) noexcept {
+            if (this != &Other) {
+                Free();
+                FData = std::exchange(Other.FData, nullptr);
+                FSize = std::exchange(Other.FSize, 0);
+                FMapped = std::exchange(Other.FMapped, false);
+            }
+            return *this;
+        }
+        TSlotArray(const TSlotArray&) = delete;
+        TSlotArray& operator=(const TSlotArray&) = delete;
+        size_t size() const { return FSize; }
+        bool empty() const { return FSize == 0; }
+        uint64_t& operator[](size_t Index) { return FData[Index]; }
+        uint64_t operator[](size_t Index) const { return FData[Index]; }
+        // Count zeroed slots in place of those held.
+        void Assign(size_t Count);
+        void Free() noexcept;
+
+    private:
+        uint64_t* FData = nullptr;
+        size_t FSize = 0;
+        bool FMapped = false;
+    };
+    // The memory of a table of about Count names, made ahead on any thread
+    // (its pages present) while the table's owner does other work.
+    struct TPrepared {
+        TSlotArray Slots;
+        std::vector<std::unique_ptr<TEntry[]>> EntryBlocks;
+    };
+    static TPrepared Prepare(size_t Count);
+    // Reserve, with the memory of Prepared where it is large enough (the
+    // table grows beyond it as it would beyond its reserve).
+    void Reserve(size_t Count, TPrepared&& Prepared);
+
+private:
     // The slot holding Name, or the empty slot where it would go.
     size_t SlotOf(QStringView Name, uint64_t Hash) const;
     static bool Holds(const TEntry& E, QStringView Name) {
@@ -198,12 +247,14 @@ private:
     static constexpr size_t kEntryBlock = 1024;
     static constexpr size_t kNameBlockUnits = 8192;
     std::vector<std::unique_ptr<TEntry[]>> FEntryBlocks;
+    // Entry blocks made ahead (TPrepared), taken before new ones are made.
+    std::vector<std::unique_ptr<TEntry[]>> FSpareEntryBlocks;
     size_t FEntryCount = 0;
     // Adds of a name held already.
     size_t FRepeats = 0;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
     // of its hash in the high half; the size is a power of two.
-    std::vector<uint64_t> FSlots;
+    TSlotArray FSlots;
     std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
     // The blocks of KeepNames.
     std::vector<std::vector<char16_t>> FKeptNames;
@@ -267,6 +318,12 @@ public:
     static void BeginFindingHeaders(const QString& FileName, const std::function<void()>& Then = {});
     // Lets go of headers no reader took, once Then has run.
     static void EndFindingHeaders();
+    // Has the memory of the first large file's section table (room for
+    // kHeadersMadeAhead headers) made on a thread of its own, its pages
+    // present, for the headers found ahead of that file's reader: called
+    // once the program is up.
+    static void MakeHeaderTableAhead();
+    static constexpr size_t kHeadersMadeAhead = 10240;
 
     TSectionItemDatei();
     // Resets the mode, so that an open writer is committed.

@@ -9,6 +9,7 @@
 #include "foundation/ReusableThreads.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/FileAccess.h"
+#include "platform/PlatformMemory.h"
 #include "platform/PlatformFileStamp.h"
 
 #include <QFile>
@@ -268,6 +269,32 @@ private:
     std::vector<TReusableJob> FFinders;
 };
 
+// The memory of the first large file's section table, made at start-up:
+// its pages, made present while the open's finder files the headers, would
+// hold up the filing the open's reader waits for.
+// The first open waits for the rest of its making (long done, but for an
+// open at once after start-up) rather than make its own.
+std::mutex TableAheadLock;
+std::optional<TSectionOffsets::TPrepared> TableAhead;
+TReusableJob TableAheadJob;
+bool TableAheadAsked = false;
+
+TSectionOffsets::TPrepared TakeTableMadeAhead() {
+    TReusableJob making;
+    {
+        const std::lock_guard<std::mutex> lock(TableAheadLock);
+        making = std::move(TableAheadJob);
+    }
+    making.Join();
+    const std::lock_guard<std::mutex> lock(TableAheadLock);
+    TSectionOffsets::TPrepared taken;
+    if (TableAhead) {
+        taken = std::move(*TableAhead);
+        TableAhead.reset();
+    }
+    return taken;
+}
+
 // The finders' Thens handed over and not run to their end yet: the open's
 // EndFindingHeaders waits for them (the reader taking the headers does not).
 std::atomic<int> ThensToRun{0};
@@ -368,13 +395,15 @@ private:
                     std::min(TSectionItemDatei::ParseAheadFileSize, TSectionItemDatei::FindHeadersAheadFileSize) ||
                 (FStamp.Size & 1) != 0)
                 return;
+            // The table's memory made ahead at start-up, when it is still there.
+            TSectionOffsets::TPrepared prepared = TakeTableMadeAhead();
             FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size, true);
             for (size_t p = 0; p < FScan->Parts(); ++p) {
                 if (FStop.load(std::memory_order_relaxed)) return;
                 TSectionHeaderScan::TPart& part = FScan->Part(p);
                 // The table made large enough at once for as many headers
                 // as the first part's share promises, not grown step by step.
-                if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()));
+                if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()), std::move(prepared));
                 // The headers stay in the part, its lines in the table.
                 FFiled.push_back({&part.Headers, part.Lines.data(), FCount});
                 FCount += part.Headers.size();
@@ -445,9 +474,11 @@ std::unique_ptr<TSectionHeadersAhead> ExchangeHeadersAhead(std::unique_ptr<TSect
 void TSectionOffsets::Clear() {
     FEntryBlocks.clear();
     FEntryBlocks.shrink_to_fit();
+    FSpareEntryBlocks.clear();
+    FSpareEntryBlocks.shrink_to_fit();
     FEntryCount = 0;
     FRepeats = 0;
-    FSlots = {};
+    FSlots.Free();
     FNameBlocks.clear();
     FNameBlocks.shrink_to_fit();
     FKeptNames.clear();
@@ -469,6 +500,39 @@ namespace {
 constexpr uint64_t kSlotIndexMask = 0xffffffffull;
 }  // namespace
 
+namespace {
+// Slot arrays from this size on are whole regions of their own.
+constexpr size_t kMappedSlotBytes = size_t(64) << 10;
+}  // namespace
+
+void TSectionOffsets::TSlotArray::Assign(size_t Count) {
+    Free();
+    if (Count == 0) return;
+    const size_t bytes = Count * sizeof(uint64_t);
+    if (bytes >= kMappedSlotBytes) {
+        // Fresh pages of the system are zero.
+        if (void* region = PlatformMapPresentRegion(bytes)) {
+            FData = static_cast<uint64_t*>(region);
+            FSize = Count;
+            FMapped = true;
+            return;
+        }
+    }
+    FData = new uint64_t[Count]();
+    FSize = Count;
+}
+
+void TSectionOffsets::TSlotArray::Free() noexcept {
+    if (!FData) return;
+    if (FMapped)
+        PlatformReleaseRegion(FData, FSize * sizeof(uint64_t));
+    else
+        delete[] FData;
+    FData = nullptr;
+    FSize = 0;
+    FMapped = false;
+}
+
 size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
     const size_t mask = FSlots.size() - 1;
     const uint64_t tag = Hash & ~kSlotIndexMask;
@@ -479,11 +543,46 @@ size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
     }
 }
 
-void TSectionOffsets::Reserve(size_t Count) {
-    if (!Empty() || Count > kSlotIndexMask / 4) return;
+namespace {
+// The slots of a table reserved for Count names.
+size_t SlotsFor(size_t Count) {
     size_t slotCount = 64;
     while (slotCount < Count * 2) slotCount *= 2;
-    if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
+    return slotCount;
+}
+}  // namespace
+
+void TSectionOffsets::Reserve(size_t Count) {
+    if (!Empty() || Count > kSlotIndexMask / 4) return;
+    const size_t slotCount = SlotsFor(Count);
+    if (slotCount > FSlots.size()) FSlots.Assign(slotCount);
+}
+
+TSectionOffsets::TPrepared TSectionOffsets::Prepare(size_t Count) {
+    TPrepared prepared;
+    if (Count > kSlotIndexMask / 4) return prepared;
+    prepared.Slots.Assign(SlotsFor(Count));
+    const size_t blocks = (Count + kEntryBlock - 1) / kEntryBlock;
+    prepared.EntryBlocks.reserve(blocks);
+    for (size_t i = 0; i < blocks; ++i) {
+        auto block = std::make_unique_for_overwrite<TEntry[]>(kEntryBlock);
+        // Each page written once, so that it is present when the table
+        // enters its names.
+        auto* bytes = reinterpret_cast<volatile char*>(block.get());
+        for (size_t at = 0; at < kEntryBlock * sizeof(TEntry); at += 4096) bytes[at] = 0;
+        prepared.EntryBlocks.push_back(std::move(block));
+    }
+    return prepared;
+}
+
+void TSectionOffsets::Reserve(size_t Count, TPrepared&& Prepared) {
+    if (!Empty() || Count > kSlotIndexMask / 4) return;
+    const size_t slotCount = SlotsFor(Count);
+    if (Prepared.Slots.size() >= slotCount && Prepared.Slots.size() > FSlots.size())
+        FSlots = std::move(Prepared.Slots);
+    else if (slotCount > FSlots.size())
+        FSlots.Assign(slotCount);
+    FSpareEntryBlocks = std::move(Prepared.EntryBlocks);
 }
 
 bool TSectionOffsets::AnyRepeated() {
@@ -492,7 +591,7 @@ bool TSectionOffsets::AnyRepeated() {
 }
 
 void TSectionOffsets::Grow() {
-    FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
+    FSlots.Assign(std::max<size_t>(64, FSlots.size() * 2));
     const size_t mask = FSlots.size() - 1;
     for (size_t i = 0; i < FEntryCount; ++i) {
         const uint64_t hash = Entry(i).Hash;
@@ -547,8 +646,14 @@ void TSectionOffsets::EnterPending() {
             ++FRepeats;
             continue;
         }
-        if (FEntryCount % kEntryBlock == 0)
-            FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(kEntryBlock));
+        if (FEntryCount % kEntryBlock == 0) {
+            if (!FSpareEntryBlocks.empty()) {
+                FEntryBlocks.push_back(std::move(FSpareEntryBlocks.back()));
+                FSpareEntryBlocks.pop_back();
+            } else {
+                FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(kEntryBlock));
+            }
+        }
         Entry(FEntryCount++) = p;
         FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntryCount;
     }
@@ -642,6 +747,29 @@ void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::
     // Headers left from an earlier open go (outside the lock: they may wait
     // for their threads).
     ExchangeHeadersAhead(std::move(ahead));
+}
+
+void TSectionItemDatei::MakeHeaderTableAhead() {
+    {
+        const std::lock_guard<std::mutex> lock(TableAheadLock);
+        if (TableAheadAsked) return;
+        TableAheadAsked = true;
+    }
+    try {
+        TReusableJob making = ReusableThreads().Start([] {
+            try {
+                TSectionOffsets::TPrepared prepared = TSectionOffsets::Prepare(kHeadersMadeAhead);
+                const std::lock_guard<std::mutex> lock(TableAheadLock);
+                TableAhead = std::move(prepared);
+            } catch (const std::bad_alloc&) {
+                // The table makes its own.
+            }
+        });
+        const std::lock_guard<std::mutex> lock(TableAheadLock);
+        TableAheadJob = std::move(making);
+    } catch (const std::system_error&) {
+        // The table makes its own.
+    }
 }
 
 void TSectionItemDatei::EndFindingHeaders() {

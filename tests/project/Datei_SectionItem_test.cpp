@@ -1263,6 +1263,15 @@ TEST_F(SectionItemTest, HeadersOfAFileOfAFewMegabytesAreFoundAhead) {
     TSectionItemDatei::EndFindingHeaders();
     EXPECT_LE(readsForMissing, 4) << "the headers found ahead";
     EXPECT_EQ(own, ahead);
+
+    // Filed in the table made at start-up for the first large file (room
+    // for more headers than this one holds), they answer the same.
+    TSectionItemDatei::MakeHeaderTableAhead();
+    TSectionItemDatei::BeginFindingHeaders(file);
+    const QStringList madeAhead = ReadAfterAMissingSection(file, {}, kSections, clockReads, readsForMissing);
+    TSectionItemDatei::EndFindingHeaders();
+    EXPECT_LE(readsForMissing, 4) << "the headers found ahead, in the table made ahead";
+    EXPECT_EQ(own, madeAhead);
 }
 
 // A project's open has the items of a file of a few megabytes, too small for
