@@ -181,7 +181,8 @@ public:
         TSlotArray() = default;
         ~TSlotArray() { Free(); }
         TSlotArray(TSlotArray&& Other) noexcept
-            : FData(std::exchange(Other.FData, nullptr)), FSize(std::exchange(Other.FSize, 0)),
+            : FData(std::exchange(Other.FData, nullptr)),
+              FSize(std::exchange(Other.FSize, 0)),
               FMapped(std::exchange(Other.FMapped, false)) {}
         TSlotArray& operator=(TSlotArray&& Other) noexcept {
             if (this != &Other) {

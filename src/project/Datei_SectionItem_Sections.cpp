@@ -9,8 +9,8 @@
 #include "foundation/ReusableThreads.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/FileAccess.h"
-#include "platform/PlatformMemory.h"
 #include "platform/PlatformFileStamp.h"
+#include "platform/PlatformMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
