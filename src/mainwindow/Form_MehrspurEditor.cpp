@@ -645,6 +645,7 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     }
     // The tracks' header fonts come ready for the first project's headers.
     PrepareHeaderFonts();
+    FStatusArea->PrepareInfoSections();
     PrepareComboBoxPaints();
     PrepareTrackPaints();
     MainWindowHintText(QStringLiteral("Initialize_AfterStartup...OK"));
