@@ -15,10 +15,13 @@
 #include "mainwindow/MainWindow_UnseenPaints.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
+#include "services/AudioServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "support/TestWidgets.h"
 
+#include <QAbstractItemModel>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -89,6 +93,41 @@ TEST_F(StatusArea, TempHintFlagsTheStatusBarOnlyWhenItChanges) {
     EXPECT_FALSE(Area->TempHintPending());
     Area->SetTempHint(QStringLiteral("Saved"));
     EXPECT_TRUE(Area->TempHintPending());
+}
+
+TEST_F(StatusArea, TheInformationListGetsItsMixerLineOnceShownOrNotAndAnUnchangedLineIsNotWrittenAgain) {
+    // The mixer's line reads as the test sets it.
+    const TAudioServices saved = AudioServices();
+    const auto restore = qScopeGuard([&saved] { SetAudioServices(saved); });
+    TAudioServices audio = saved;
+    QString mixer = QStringLiteral("Errors: 0");
+    audio.WaveMixerInformations = [&mixer] { return mixer; };
+    SetAudioServices(audio);
+
+    QComboBox* list = Area->ComboBox_Informations;
+    Window->hide();
+    ASSERT_FALSE(list->isVisible());
+    Area->PrepareInfoSections();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Wavemixer: Errors: 0"));
+    EXPECT_EQ(list->currentIndex(), 0);
+
+    int inserted = 0, written = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, [&written] { ++written; });
+    Window->show();
+    ASSERT_TRUE(list->isVisible());
+    for (int pass = 0; pass < 2; ++pass) Area->Update_InfoSections();
+    Area->PrepareInfoSections();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(written, 0);
+    // A changed line is written into the same item.
+    mixer = QStringLiteral("Errors: 1");
+    Area->Update_InfoSections();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Wavemixer: Errors: 1"));
+    EXPECT_EQ(written, 1);
 }
 
 TEST_F(StatusArea, SpeedVolumeAndScheduledStatusDisplays) {
