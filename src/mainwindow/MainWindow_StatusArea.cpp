@@ -762,12 +762,6 @@ void TMainWindowStatusArea::ShowTempHint() {
 
 void TMainWindowStatusArea::Update_InfoSections() {
     if (!ComboBox_Informations->isVisible()) return;
-    WriteInfoSections();
-}
-
-void TMainWindowStatusArea::PrepareInfoSections() { WriteInfoSections(); }
-
-void TMainWindowStatusArea::WriteInfoSections() {
     // An open list is left alone.
     if (ComboBox_Informations->view() && ComboBox_Informations->view()->isVisible()) return;
     const QString line = QStringLiteral("Wavemixer: ") + CallOr(AudioServices().WaveMixerInformations, QString());

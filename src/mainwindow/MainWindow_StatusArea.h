@@ -137,11 +137,6 @@ public:
     // The wave mixer's line of the information list (left alone while the
     // list is open).
     void Update_InfoSections();
-    // Start-up, before the window's combo boxes are drawn ahead: the
-    // information list gets its wave mixer line while it is still hidden,
-    // so that the first refresh of a shown list (a project's open) finds the
-    // line made and, most often, reading as it should.
-    void PrepareInfoSections();
     // The volume label, slider and hints after a volume change (the label's
     // "Tag" remembers the volume shown; cleared, the next call rewrites).
     void UpdatePlaybackVolumeDisplay();
@@ -193,8 +188,6 @@ private:
     mutable std::mutex CS_SetCaption;
     QString FTempHint;
     bool FStatusBarNeedsUpdate = false;
-    // The wave mixer's line written, shown list or not.
-    void WriteInfoSections();
     int FMixerLineIndex = -1;
     // The mixer line as last written into the box.
     std::optional<QString> FMixerLineShown;

@@ -95,7 +95,7 @@ TEST_F(StatusArea, TempHintFlagsTheStatusBarOnlyWhenItChanges) {
     EXPECT_TRUE(Area->TempHintPending());
 }
 
-TEST_F(StatusArea, TheInformationListGetsItsMixerLineOnceShownOrNotAndAnUnchangedLineIsNotWrittenAgain) {
+TEST_F(StatusArea, TheInformationListGetsItsMixerLineOnceShownAndAnUnchangedLineIsNotWrittenAgain) {
     // The mixer's line reads as the test sets it.
     const TAudioServices saved = AudioServices();
     const auto restore = qScopeGuard([&saved] { SetAudioServices(saved); });
@@ -105,9 +105,9 @@ TEST_F(StatusArea, TheInformationListGetsItsMixerLineOnceShownOrNotAndAnUnchange
     SetAudioServices(audio);
 
     QComboBox* list = Area->ComboBox_Informations;
-    Window->hide();
-    ASSERT_FALSE(list->isVisible());
-    Area->PrepareInfoSections();
+    Window->show();
+    ASSERT_TRUE(list->isVisible());
+    Area->Update_InfoSections();
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->itemText(0), QStringLiteral("Wavemixer: Errors: 0"));
     EXPECT_EQ(list->currentIndex(), 0);
@@ -115,19 +115,20 @@ TEST_F(StatusArea, TheInformationListGetsItsMixerLineOnceShownOrNotAndAnUnchange
     int inserted = 0, written = 0;
     QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
     QObject::connect(list->model(), &QAbstractItemModel::dataChanged, [&written] { ++written; });
-    Window->show();
-    ASSERT_TRUE(list->isVisible());
     for (int pass = 0; pass < 2; ++pass) Area->Update_InfoSections();
-    Area->PrepareInfoSections();
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(inserted, 0);
     EXPECT_EQ(written, 0);
-    // A changed line is written into the same item.
+    // A changed line goes into the same item; a hidden list is left as it is.
     mixer = QStringLiteral("Errors: 1");
     Area->Update_InfoSections();
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->itemText(0), QStringLiteral("Wavemixer: Errors: 1"));
     EXPECT_EQ(written, 1);
+    Window->hide();
+    mixer = QStringLiteral("Errors: 2");
+    Area->Update_InfoSections();
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Wavemixer: Errors: 1"));
 }
 
 TEST_F(StatusArea, SpeedVolumeAndScheduledStatusDisplays) {
