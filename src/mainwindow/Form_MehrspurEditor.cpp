@@ -645,6 +645,10 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     }
     // The tracks' header fonts come ready for the first project's headers.
     PrepareHeaderFonts();
+    // The information list takes its wave mixer line now, before its combo
+    // boxes are drawn ahead, not at the status pass's first run (that comes
+    // during the first project's open).
+    FStatusArea->Update_InfoSections();
     PrepareComboBoxPaints();
     PrepareTrackPaints();
     MainWindowHintText(QStringLiteral("Initialize_AfterStartup...OK"));

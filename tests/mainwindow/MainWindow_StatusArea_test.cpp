@@ -15,10 +15,13 @@
 #include "mainwindow/MainWindow_UnseenPaints.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
+#include "services/AudioServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "support/TestWidgets.h"
 
+#include <QAbstractItemModel>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -89,6 +93,42 @@ TEST_F(StatusArea, TempHintFlagsTheStatusBarOnlyWhenItChanges) {
     EXPECT_FALSE(Area->TempHintPending());
     Area->SetTempHint(QStringLiteral("Saved"));
     EXPECT_TRUE(Area->TempHintPending());
+}
+
+TEST_F(StatusArea, TheInformationListGetsItsMixerLineOnceShownAndAnUnchangedLineIsNotWrittenAgain) {
+    // The mixer's line reads as the test sets it.
+    const TAudioServices saved = AudioServices();
+    const auto restore = qScopeGuard([&saved] { SetAudioServices(saved); });
+    TAudioServices audio = saved;
+    QString mixer = QStringLiteral("Errors: 0");
+    audio.WaveMixerInformations = [&mixer] { return mixer; };
+    SetAudioServices(audio);
+
+    QComboBox* list = Area->ComboBox_Informations;
+    Window->show();
+    ASSERT_TRUE(list->isVisible());
+    Area->Update_InfoSections();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Wavemixer: Errors: 0"));
+    EXPECT_EQ(list->currentIndex(), 0);
+
+    int inserted = 0, written = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, [&written] { ++written; });
+    for (int pass = 0; pass < 2; ++pass) Area->Update_InfoSections();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(written, 0);
+    // A changed line goes into the same item; a hidden list is left as it is.
+    mixer = QStringLiteral("Errors: 1");
+    Area->Update_InfoSections();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Wavemixer: Errors: 1"));
+    EXPECT_EQ(written, 1);
+    Window->hide();
+    mixer = QStringLiteral("Errors: 2");
+    Area->Update_InfoSections();
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Wavemixer: Errors: 1"));
 }
 
 TEST_F(StatusArea, SpeedVolumeAndScheduledStatusDisplays) {
