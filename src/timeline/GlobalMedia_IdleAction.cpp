@@ -18,6 +18,7 @@
 #include "services/WindowLayerServices.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <exception>
 #include <thread>
@@ -70,6 +71,11 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
             Log(QStringLiteral("Starting global mediamanager..."));
             Finished_Initialization();
             GlobalFinishedInitialization.store(true);
+            // The standing passes' rhythm begins now: their ticks during the
+            // start-up found nothing to do, and the one due meanwhile would
+            // come late, right behind what the start-up set going (a project
+            // opened at start).
+            if (FStandingTimer && FStandingTimer->isActive()) FStandingTimer->start();
             CallIfSet(MainWindowServices().CloseAboutDialogIfShowing);
             CallIfSet(MainWindowServices().ActivateMainWindowAfterStartup);
             CallIfSet(WindowLayerServices().AllFormsNeedShadowUpdate);
