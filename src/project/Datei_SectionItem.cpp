@@ -266,10 +266,6 @@ private:
     static_assert(kBegunShape.BatchesAhead >= 2 && kBegunShape.BatchesAhead <= kMostBatchesAhead);
     // Read behind a window for the end of its last section.
     static constexpr int64_t kTailUnits = int64_t(1) << 14;
-    // How often a thread waiting for room looks for it, and how many looks
-    // in a row without a batch taken before it sleeps until woken.
-    static constexpr std::chrono::microseconds kLookForRoomEvery{100};
-    static constexpr int kLooksForRoom = 50;
 
     // Guarded by FMutex: a window is left to claim, and it may be parsed
     // now (once the reader holds a batch, it counts among those ahead: the
@@ -293,27 +289,6 @@ private:
         } catch (...) {
             // The threads started do the work.
         }
-    }
-
-    // Called with FMutex held while there is no room ahead. The reader makes
-    // room every few hundred microseconds as it reads on: the thread looks
-    // again now and then rather than have the reader wake it (a wake costs
-    // the reader more than the looks cost this thread, and the threads are
-    // windows ahead of it). Once the reader took no batch for a while, the
-    // thread sleeps until it is woken.
-    void WaitForRoom(std::unique_lock<std::mutex>& Lock) {
-        const auto roomOrStop = [this] { return FStop || RoomAhead(); };
-        int64_t taken = FTaken;
-        for (int looks = 0; looks < kLooksForRoom; ++looks) {
-            if (FChanged.wait_for(Lock, kLookForRoomEvery, roomOrStop)) return;
-            if (FTaken != taken) {
-                taken = FTaken;
-                looks = 0;
-            }
-        }
-        ++FWaitingForRoom;
-        FChanged.wait(Lock, roomOrStop);
-        --FWaitingForRoom;
     }
 
     // The begun thread's look at the file: false when it is none to parse
@@ -348,7 +323,11 @@ private:
             std::unique_ptr<TBatch> batch;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
-                if (!(FStop || RoomAhead())) WaitForRoom(lock);
+                if (!(FStop || RoomAhead())) {
+                    ++FWaitingForRoom;
+                    FChanged.wait(lock, [this] { return FStop || RoomAhead(); });
+                    --FWaitingForRoom;
+                }
                 if (FStop || FNextWindow >= FWindows) return;
                 index = FNextWindow++;
                 if (!FSpare.empty()) {
