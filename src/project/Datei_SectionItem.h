@@ -44,7 +44,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
@@ -173,45 +172,10 @@ private:
     };
 
 public:
-    // Zeroed slots. A large file's table (hundreds of kilobytes) has its
-    // pages made present in one call as it is made, not by a fault for each
-    // page as the names are entered; a small one comes from the heap.
-    class TSlotArray {
-    public:
-        TSlotArray() = default;
-        ~TSlotArray() { Free(); }
-        TSlotArray(TSlotArray&& Other) noexcept
-            : FData(std::exchange(Other.FData, nullptr)),
-              FSize(std::exchange(Other.FSize, 0)),
-              FMapped(std::exchange(Other.FMapped, false)) {}
-        TSlotArray& operator=(TSlotArray&& Other) noexcept {
-            if (this != &Other) {
-                Free();
-                FData = std::exchange(Other.FData, nullptr);
-                FSize = std::exchange(Other.FSize, 0);
-                FMapped = std::exchange(Other.FMapped, false);
-            }
-            return *this;
-        }
-        TSlotArray(const TSlotArray&) = delete;
-        TSlotArray& operator=(const TSlotArray&) = delete;
-        size_t size() const { return FSize; }
-        bool empty() const { return FSize == 0; }
-        uint64_t& operator[](size_t Index) { return FData[Index]; }
-        uint64_t operator[](size_t Index) const { return FData[Index]; }
-        // Count zeroed slots in place of those held.
-        void Assign(size_t Count);
-        void Free() noexcept;
-
-    private:
-        uint64_t* FData = nullptr;
-        size_t FSize = 0;
-        bool FMapped = false;
-    };
     // The memory of a table of about Count names, made ahead on any thread
     // (its pages present) while the table's owner does other work.
     struct TPrepared {
-        TSlotArray Slots;
+        std::vector<uint64_t> Slots;
         std::vector<std::unique_ptr<TEntry[]>> EntryBlocks;
     };
     static TPrepared Prepare(size_t Count);
@@ -255,7 +219,7 @@ private:
     size_t FRepeats = 0;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
     // of its hash in the high half; the size is a power of two.
-    TSlotArray FSlots;
+    std::vector<uint64_t> FSlots;
     std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
     // The blocks of KeepNames.
     std::vector<std::vector<char16_t>> FKeptNames;

@@ -10,7 +10,6 @@
 #include "foundation/ZEL_Services.h"
 #include "platform/FileAccess.h"
 #include "platform/PlatformFileStamp.h"
-#include "platform/PlatformMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -478,7 +477,7 @@ void TSectionOffsets::Clear() {
     FSpareEntryBlocks.shrink_to_fit();
     FEntryCount = 0;
     FRepeats = 0;
-    FSlots.Free();
+    FSlots = {};
     FNameBlocks.clear();
     FNameBlocks.shrink_to_fit();
     FKeptNames.clear();
@@ -499,39 +498,6 @@ uint64_t TSectionOffsets::HashOf(QStringView Name) {
 namespace {
 constexpr uint64_t kSlotIndexMask = 0xffffffffull;
 }  // namespace
-
-namespace {
-// Slot arrays from this size on are whole regions of their own.
-constexpr size_t kMappedSlotBytes = size_t(64) << 10;
-}  // namespace
-
-void TSectionOffsets::TSlotArray::Assign(size_t Count) {
-    Free();
-    if (Count == 0) return;
-    const size_t bytes = Count * sizeof(uint64_t);
-    if (bytes >= kMappedSlotBytes) {
-        // Fresh pages of the system are zero.
-        if (void* region = PlatformMapPresentRegion(bytes)) {
-            FData = static_cast<uint64_t*>(region);
-            FSize = Count;
-            FMapped = true;
-            return;
-        }
-    }
-    FData = new uint64_t[Count]();
-    FSize = Count;
-}
-
-void TSectionOffsets::TSlotArray::Free() noexcept {
-    if (!FData) return;
-    if (FMapped)
-        PlatformReleaseRegion(FData, FSize * sizeof(uint64_t));
-    else
-        delete[] FData;
-    FData = nullptr;
-    FSize = 0;
-    FMapped = false;
-}
 
 size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
     const size_t mask = FSlots.size() - 1;
@@ -555,13 +521,14 @@ size_t SlotsFor(size_t Count) {
 void TSectionOffsets::Reserve(size_t Count) {
     if (!Empty() || Count > kSlotIndexMask / 4) return;
     const size_t slotCount = SlotsFor(Count);
-    if (slotCount > FSlots.size()) FSlots.Assign(slotCount);
+    if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
 }
 
 TSectionOffsets::TPrepared TSectionOffsets::Prepare(size_t Count) {
     TPrepared prepared;
     if (Count > kSlotIndexMask / 4) return prepared;
-    prepared.Slots.Assign(SlotsFor(Count));
+    // Zeroed here, so that its pages are present when the table takes it.
+    prepared.Slots.assign(SlotsFor(Count), 0);
     const size_t blocks = (Count + kEntryBlock - 1) / kEntryBlock;
     prepared.EntryBlocks.reserve(blocks);
     for (size_t i = 0; i < blocks; ++i) {
@@ -581,7 +548,7 @@ void TSectionOffsets::Reserve(size_t Count, TPrepared&& Prepared) {
     if (Prepared.Slots.size() >= slotCount && Prepared.Slots.size() > FSlots.size())
         FSlots = std::move(Prepared.Slots);
     else if (slotCount > FSlots.size())
-        FSlots.Assign(slotCount);
+        FSlots.assign(slotCount, 0);
     FSpareEntryBlocks = std::move(Prepared.EntryBlocks);
 }
 
@@ -591,7 +558,7 @@ bool TSectionOffsets::AnyRepeated() {
 }
 
 void TSectionOffsets::Grow() {
-    FSlots.Assign(std::max<size_t>(64, FSlots.size() * 2));
+    FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
     const size_t mask = FSlots.size() - 1;
     for (size_t i = 0; i < FEntryCount; ++i) {
         const uint64_t hash = Entry(i).Hash;

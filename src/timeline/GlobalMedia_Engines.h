@@ -143,20 +143,21 @@ public:
     TOwnedDeviceWalk(const TOwnedDeviceWalk&) = delete;
     TOwnedDeviceWalk& operator=(const TOwnedDeviceWalk&) = delete;
     static bool Active() { return tOwned; }
+    // A reset's store order: release inside an owned walk, sequentially
+    // consistent (a plain store) elsewhere.
+    static std::memory_order ResetStoreOrder() {
+        return tOwned ? std::memory_order_release : std::memory_order_seq_cst;
+    }
 
 private:
     static inline thread_local bool tOwned = false;
     bool FOuter;
 };
 
-// A store of a device's reset: a release store inside an owned walk, a
-// plain (sequentially consistent) one elsewhere.
+// A store of a device's reset (TOwnedDeviceWalk::ResetStoreOrder).
 template <class T, class V>
 inline void DeviceResetStore(std::atomic<T>& Atomic, V Value) {
-    if (TOwnedDeviceWalk::Active())
-        Atomic.store(Value, std::memory_order_release);
-    else
-        Atomic.store(Value);
+    Atomic.store(Value, TOwnedDeviceWalk::ResetStoreOrder());
 }
 
 // One render device as the transport refreshes it.

@@ -74,12 +74,7 @@ public:
         if (Value) NoteRequest();
     }
     // A reset's store (see DeviceResetStore).
-    void StoreInReset(bool Value) {
-        if (TOwnedDeviceWalk::Active())
-            store(Value, std::memory_order_release);
-        else
-            store(Value);
-    }
+    void StoreInReset(bool Value) { store(Value, TOwnedDeviceWalk::ResetStoreOrder()); }
     bool exchange(bool Value) {
         const bool before = FValue.exchange(Value);
         if (Value) NoteRequest();
@@ -213,11 +208,7 @@ public:
     // The counter back to 0 for a reset of the status, which does not ask
     // whether an update ran (a release store inside an owned walk).
     void ResetFrameCounterInReset() {
-        if (!FUpdate_Device_Prepared) return;
-        if (TOwnedDeviceWalk::Active())
-            FUpdate_Device_Prepared->store(0, std::memory_order_release);
-        else
-            FUpdate_Device_Prepared->exchange(0);
+        if (FUpdate_Device_Prepared) DeviceResetStore(*FUpdate_Device_Prepared, 0);
     }
     // The counter as a reset and Updates updates after it leave it, for a
     // walk that owns the device (see TDeviceUpdateFlag's store with an

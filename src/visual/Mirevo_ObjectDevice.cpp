@@ -1037,6 +1037,17 @@ void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     NeedsUpdate_Object.StoreInReset(true);
 }
 
+namespace {
+// A device of an object's address fetched ahead for its reset, without a
+// virtual call: its first lines are not in the cache yet either.
+template <class TDevice>
+void PrefetchSubDeviceForReset(const TDevice* Device) {
+    if (!Device) return;
+    PrefetchBytes(Device, 64);
+    Device->TDevice::PrefetchForReset(0);
+}
+}  // namespace
+
 void TMirevo_ObjectDevice::PrefetchForReset(int Step) const {
     if (Step == 0) {
         TMirevo_ValueDevice::PrefetchForReset(0);
@@ -1050,24 +1061,10 @@ void TMirevo_ObjectDevice::PrefetchForReset(int Step) const {
         PrefetchBytes(&FLight, 1);
         return;
     }
-    // Without a virtual call: the devices' first lines are not in the
-    // cache yet either.
-    if (FMaskCoords) {
-        PrefetchBytes(FMaskCoords, 64);
-        FMaskCoords->TMirevo_MaskCoordsDevice::PrefetchForReset(0);
-    }
-    if (FModifier) {
-        PrefetchBytes(FModifier, 64);
-        FModifier->TMirevo_ModifierDevice::PrefetchForReset(0);
-    }
-    if (FScene) {
-        PrefetchBytes(FScene, 64);
-        FScene->TMirevo_SceneDevice::PrefetchForReset(0);
-    }
-    if (FLight) {
-        PrefetchBytes(FLight, 64);
-        FLight->TMirevo_ValueDevice::PrefetchForReset(0);
-    }
+    PrefetchSubDeviceForReset(FMaskCoords);
+    PrefetchSubDeviceForReset(FModifier);
+    PrefetchSubDeviceForReset(FScene);
+    PrefetchSubDeviceForReset(FLight);
 }
 
 void TMirevo_ObjectDevice::SetSurfaceFontTextData(const QString& Text) {
