@@ -277,7 +277,12 @@ TEST_F(MultiheadOutputProgram, WithoutVSyncAnIdleSceneIsDrawnFasterThanTheDispla
             return fps > 75;
         },
         kProgramTimeoutMs * 2);
-    EXPECT_TRUE(faster) << "average frame rate " << fps << " (best " << best << ")\n" << log.right(3000).toStdString();
+    // The log without the web server's lines of the subscriptions asked again.
+    QStringList shown;
+    for (const QString& line : log.split(QLatin1Char('\n')))
+        if (!line.contains(QLatin1String("Subscription"))) shown << line;
+    EXPECT_TRUE(faster) << "average frame rate " << fps << " (best " << best << ")\n"
+                        << shown.join(QLatin1Char('\n')).right(6000).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("present mode MAILBOX")) ||
                 log.contains(QStringLiteral("present mode IMMEDIATE")))
         << log.right(3000).toStdString();
