@@ -372,6 +372,13 @@ int runShow(double Minutes, const QTemporaryDir& Dir) {
     std::printf("ratio mixer / plain loop: %.2f\n", plainCpu > 0 ? mixCpu / plainCpu : 0.0);
     std::printf("worst block time: %.2f ms (block: 500 ms)\n", worstMs);
     std::printf("drift heard - transport at the end: %.3f ms\n", driftMs);
+    // Content that is not where the transport is (a reader that fell silent
+    // or restarted) makes the figures above meaningless.
+    if (std::abs(driftMs) > 50.0) {
+        std::fprintf(stderr, "the heard content is %.0f ms away from the transport: the mix lost its sources\n",
+                     driftMs);
+        return 3;
+    }
     return failed == 0 ? 0 : 2;
 }
 
@@ -408,7 +415,11 @@ int Main(int argc, char** argv) {
     QTemporaryDir root;
     qputenv("MIREVO_DATA_ROOT", root.path().toUtf8());
     QCoreApplication app(argc, argv);
-    BuildFileTypeTables();
+    // The program's globals as its start-up makes them: a media source's
+    // identity holds its file's dates in the program's date format, and one
+    // taken before the formats exist would differ from the same source's
+    // taken later (each stream update would load the reader again).
+    InitGlobals();
     CreateGlobalSyncThreadAccessManager();
     ApplicationFormClosed.store(false);  // the mixer's update passes run
     Path_Configuration = root.path() + "/";
