@@ -25,6 +25,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -46,19 +47,24 @@ namespace {
 // is a wait of cReadyQuietMS in which no event reaches an object; the time
 // logged is that of the wait's start. A main thread that is never that quiet
 // (a show playing) gets no such line: the watch ends after cReadyGiveUpMS.
+// The time is measured on the monotonic clock and rounded to the nearest
+// millisecond (the difference of two millisecond ticks is a millisecond off
+// at random).
 constexpr int cReadyQuietMS = 25;
 constexpr int64_t cReadyGiveUpMS = 60000;
 
 class TReadyWatch : public QObject {
 public:
-    TReadyWatch(QCoreApplication* App, QAbstractEventDispatcher* Dispatcher, const QString& DateiName, int64_t StartMS)
-        : QObject(App), FDateiName(DateiName), FStartMS(StartMS) {
+    TReadyWatch(QCoreApplication* App, QAbstractEventDispatcher* Dispatcher, const QString& DateiName, int64_t StartMS,
+                const QElapsedTimer& Since)
+        : QObject(App), FDateiName(DateiName), FStartMS(StartMS), FSince(Since) {
         FQuiet.setSingleShot(true);
         FQuiet.setInterval(cReadyQuietMS);
         connect(&FQuiet, &QTimer::timeout, this, &TReadyWatch::Quiet);
         connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
             if (FDone) return;
             FBlockedMS = GlobalGetTickCount();
+            FBlockedNS = FSince.nsecsElapsed();
             if (FBlockedMS - FStartMS > cReadyGiveUpMS) {
                 Finish();
                 return;
@@ -79,7 +85,8 @@ private:
     void Quiet() {
         if (FEventSeen || FDone) return;
         CommandListLog(QStringLiteral("Opening project ready [") + FDateiName + QStringLiteral("] (in ") +
-                           Services_PositionToTimeStr((FBlockedMS - FStartMS) * 10000, true) + QStringLiteral(")"),
+                           Services_PositionToTimeStr((FBlockedNS + 500000) / 1000000 * 10000, true) +
+                           QStringLiteral(")"),
                        true);
         Finish();
     }
@@ -93,17 +100,19 @@ private:
 
     QString FDateiName;
     int64_t FStartMS;
+    QElapsedTimer FSince;
     int64_t FBlockedMS = 0;
+    int64_t FBlockedNS = 0;
     bool FEventSeen = false;
     bool FDone = false;
     QTimer FQuiet;
 };
 
-void LogReadyAtFirstIdle(const QString& DateiName, int64_t StartMS) {
+void LogReadyAtFirstIdle(const QString& DateiName, int64_t StartMS, const QElapsedTimer& Since) {
     QAbstractEventDispatcher* Dispatcher = QAbstractEventDispatcher::instance();
     QCoreApplication* App = QCoreApplication::instance();
     if (Dispatcher && App && QThread::currentThread() == App->thread())
-        new TReadyWatch(App, Dispatcher, DateiName, StartMS);
+        new TReadyWatch(App, Dispatcher, DateiName, StartMS, Since);
 }
 
 constexpr int cOpenPlaybackTimeOutMS = 10000;
@@ -159,6 +168,8 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
 
     CallIfSet(TransportServices().SetIsProjectLoading, true);
     const int64_t StartMS = GlobalGetTickCount();
+    QElapsedTimer Since;
+    Since.start();
     // The open comes from the event loop, which has just drawn the windows:
     // the progress window's first steps do not draw them all again, only
     // an open that goes on has them redrawn.
@@ -189,7 +200,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
                            Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true) +
                            QStringLiteral(")"),
                        true);
-        LogReadyAtFirstIdle(DateiName, StartMS);
+        LogReadyAtFirstIdle(DateiName, StartMS, Since);
     } else
         CommandListLog(QStringLiteral("Opening project FAILED [") + DateiName + QStringLiteral("]"), true);
     CallIfSet(TransportServices().SetIsProjectLoading, false);
