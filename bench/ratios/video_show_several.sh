@@ -73,6 +73,16 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 heads=$(grep -oE "Head\[[0-9]\]: Full\[[0-9, ]*\]" "$home/log" | tail -2 | tr '\n' ' ')
+# The videos' textures were fitted to the smaller screen of the start: the
+# larger one has them loaded again once the display has settled (about a
+# second after the resize). The show starts after that, as a show started
+# a while after its output went full screen does; otherwise the reload would
+# fall into the first second of play and be measured with it.
+for _ in $(seq 150); do
+    [[ $(grep -ac "BuildRenderGraph(V) Videoplayer\[" "$home/log") -ge 8 ]] && break
+    sleep 0.1
+done
+sleep 1
 hand_over .START_0
 play_from=$(date +%s.%N)
 sleep 3
