@@ -62,6 +62,9 @@ const QString& GroupIDItem(int I) {
     return Name;
 }
 
+// The load run of the calling thread (ReadCommands' loop), if any.
+thread_local TCommandLoadRun* t_LoadRun = nullptr;
+
 }  // namespace
 
 void CommandListLog(const QString& Text, bool AddToLog, bool Redraw) {
@@ -131,6 +134,42 @@ TCustomMoveDauerAndStartZeitWithOthersCommand::TCustomMoveDauerAndStartZeitWithO
     : TCustomCommand(AOwner, AClass) {}
 
 // ---------------------------------------------------------------------------
+// Load runs
+// ---------------------------------------------------------------------------
+
+TCommandLoadRun::TCommandLoadRun(TCustomCommandListmanager& Manager)
+    : FManager(Manager), FOuter(std::exchange(t_LoadRun, this)) {}
+
+TCommandLoadRun::~TCommandLoadRun() {
+    Flush();
+    t_LoadRun = FOuter;
+}
+
+void TCommandLoadRun::Flush() {
+    const uint32_t Needs = std::exchange(FNeeds, 0);
+    if (Needs == 0) return;
+    for (uint32_t Need = 0; Need <= uint32_t(cmnChecking_CommandLists); ++Need)
+        if (Needs & (uint32_t(1) << Need)) FManager.SetNeeds(TCommandListmanagerNeeds(Need));
+    if ((Needs & kCheckingUnlessRecalcAllBit) && !FManager.RecalcAllRekursion())
+        FManager.SetNeeds(cmnChecking_CommandLists);
+    if (Needs & kASCsBit) FManager.ContainsASCsNeedsUpdate();
+}
+
+void TCustomCommand::NoteNeeds(TCustomCommandListmanager* Manager, TCommandListmanagerNeeds Need) {
+    if (TCommandLoadRun* Run = t_LoadRun; Run && &Run->FManager == Manager)
+        Run->FNeeds |= uint32_t(1) << unsigned(Need);
+    else
+        Manager->SetNeeds(Need);
+}
+
+void TCustomCommand::NoteContainsASCsNeedsUpdate(TCustomCommandListmanager* Manager) {
+    if (TCommandLoadRun* Run = t_LoadRun; Run && &Run->FManager == Manager)
+        Run->FNeeds |= TCommandLoadRun::kASCsBit;
+    else
+        Manager->ContainsASCsNeedsUpdate();
+}
+
+// ---------------------------------------------------------------------------
 // Creation, destruction, deletion
 // ---------------------------------------------------------------------------
 
@@ -148,8 +187,8 @@ TCustomCommand::TCustomCommand(TCustomCommandListmanager* AOwner, const TCustomC
         CommandListLog(QStringLiteral("Command.Create: command access refused, registered without it"), true);
     // While loading, the loader sets the GUID.
     if (!Services_GetIsLoading()) SetCommandGUID(AOwner->NewCommandGUID(), false);
-    AOwner->SetNeeds(cmnGetParentCommandListsForAllCommands);
-    AOwner->SetNeeds(cmnRecalcCommandsCount);
+    NoteNeeds(AOwner, cmnGetParentCommandListsForAllCommands);
+    NoteNeeds(AOwner, cmnRecalcCommandsCount);
     LinkIntoChain();
 }
 
@@ -456,7 +495,7 @@ void TCustomCommand::SetDauer(int64_t Value) {
     FEndZeit = FPossibleStartZeit + Value;
     FMaxPosition = FEndZeit;
     NeedsRecalcCalulatedPositions();
-    Manager->SetNeeds(cmnRecalcSelectedAreasList);
+    NoteNeeds(Manager, cmnRecalcSelectedAreasList);
     if (Manager->UpdateCommands_Mode())
         CheckRecalcCalulatedPositions(false, true);
     else if (FParentCommandList)
@@ -479,15 +518,15 @@ void TCustomCommand::SetAddress(int Value) {
         FAddress = Value;
         return;
     }
-    Manager->SetNeeds(cmnCommandsAddressesChanged);
+    NoteNeeds(Manager, cmnCommandsAddressesChanged);
     TCommandAccess Access(Manager, true);
     if (!Access.Granted()) return;
-    Manager->SetNeeds(cmnRecalcSelectedAreasList);
+    NoteNeeds(Manager, cmnRecalcSelectedAreasList);
     NeedsRecalcCalulatedPositions();
     FAddress = Value;
     // The command moves to the list of its new address at the next resolution.
-    Manager->SetNeeds(cmnGetParentCommandListsForAllCommands);
-    Manager->ContainsASCsNeedsUpdate();
+    NoteNeeds(Manager, cmnGetParentCommandListsForAllCommands);
+    NoteContainsASCsNeedsUpdate(Manager);
 }
 
 void TCustomCommand::SetChannelNr(int Value) {
@@ -525,9 +564,17 @@ int64_t TCustomCommand::RasterPosition(int64_t APosition) const {
 void TCustomCommand::NeedsRecalcCalulatedPositions() {
     FNeedsCheckDauer = true;
     FNeedsRecalcCalulatedPositions = true;
-    if (!FParentCommandListManager || FParentCommandListManager->RecalcAllRekursion()) return;
+    if (!FParentCommandListManager) return;
+    // A command of a load run that is in no list yet leaves the list check
+    // to the run: the recalculation of all lists does not begin or end
+    // within the run, whose thread holds the command access.
+    if (TCommandLoadRun* Run = t_LoadRun; !FParentCommandList && Run && &Run->FManager == FParentCommandListManager) {
+        Run->FNeeds |= TCommandLoadRun::kCheckingUnlessRecalcAllBit;
+        return;
+    }
+    if (FParentCommandListManager->RecalcAllRekursion()) return;
     if (FParentCommandList) FParentCommandList->SetCommandListNeedsRecalcCalulatedPositions(true);
-    FParentCommandListManager->SetNeeds(cmnChecking_CommandLists);
+    NoteNeeds(FParentCommandListManager, cmnChecking_CommandLists);
 }
 
 bool TCustomCommand::CanUseAddress(int AAddress) const {

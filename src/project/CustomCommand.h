@@ -369,6 +369,38 @@ public:
     }
 };
 
+// Commands created and loaded one after the other by the calling thread for
+// one manager (a project's read, holding the command access): the marks
+// their creation and setters leave with the manager (the rebuild of the
+// lists, the count, the addresses, the selected areas, the lists' check and
+// the multitrack control's ASC marks) are gathered and left once, when the
+// run is flushed or ends, instead of a call for each. Nothing may look at
+// these marks between a flush and the command it is to follow: the reader
+// flushes before anything else runs (a question, the key state). A run
+// inside another one of the same thread gathers for its own manager only;
+// meanwhile the commands of any other manager leave their marks at once.
+class TCommandLoadRun {
+public:
+    explicit TCommandLoadRun(TCustomCommandListmanager& Manager);
+    ~TCommandLoadRun();
+    TCommandLoadRun(const TCommandLoadRun&) = delete;
+    TCommandLoadRun& operator=(const TCommandLoadRun&) = delete;
+    // Leaves the marks gathered so far with the manager.
+    void Flush();
+
+private:
+    friend class TCustomCommand;
+    TCustomCommandListmanager& FManager;
+    TCommandLoadRun* FOuter;
+    // One bit for each TCommandListmanagerNeeds, kASCsBit for the control's
+    // ASC marks and kCheckingUnlessRecalcAllBit for the lists' check, left
+    // unless the lists are being recalculated all (as a command in no list
+    // leaves it).
+    uint32_t FNeeds = 0;
+    static constexpr uint32_t kASCsBit = uint32_t(1) << 31;
+    static constexpr uint32_t kCheckingUnlessRecalcAllBit = uint32_t(1) << 30;
+};
+
 class TCustomCommand {
 public:
     // With an owner the command registers itself (identity, chain) and the
@@ -716,6 +748,9 @@ protected:
     bool Update_Command_Rekursion = false;
 
 private:
+    // Need left with Manager, or gathered by the calling thread's load run for it.
+    static void NoteNeeds(TCustomCommandListmanager* Manager, TCommandListmanagerNeeds Need);
+    static void NoteContainsASCsNeedsUpdate(TCustomCommandListmanager* Manager);
     // The command's own marks of NeedsRecalcCalulatedPositions, for the walks
     // over a manager's commands that tell the list and the manager once.
     void MarkRecalcCalulatedPositions() {

@@ -538,6 +538,7 @@ QString TSharedTextBlocks::Make(QStringView Text) {
     if (Length == 0 || Length > LongestSharedText) return Text.toString();
     // Each text is followed by its terminating zero, as a string's own data.
     if (FRoom < Length + 1) {
+        ReturnReferencesAhead();
         const qsizetype Units = std::max(FNextBlockUnits, Length + 1);
         auto [Header, Data] = QTypedArrayData<char16_t>::allocate(Units);
         Q_CHECK_PTR(Data);
@@ -551,11 +552,22 @@ QString TSharedTextBlocks::Make(QStringView Text) {
     At[Length] = 0;
     FFree += Length + 1;
     FRoom -= Length + 1;
-    FBlock.d_ptr()->ref();
+    if (FReferencesAhead == 0) {
+        FBlock.d_ptr()->ref_.fetchAndAddRelaxed(kReferencesAhead);
+        FReferencesAhead = kReferencesAhead;
+    }
+    --FReferencesAhead;
     return QString(QString::DataPointer(FBlock.d_ptr(), At, Length));
 }
 
+// The block's own reference is still held: the count stays above zero.
+void TSharedTextBlocks::ReturnReferencesAhead() {
+    if (FReferencesAhead == 0) return;
+    FBlock.d_ptr()->ref_.fetchAndSubOrdered(std::exchange(FReferencesAhead, 0));
+}
+
 void TSharedTextBlocks::Release() {
+    ReturnReferencesAhead();
     FBlock = QString::DataPointer();
     FFree = nullptr;
     FRoom = 0;

@@ -239,6 +239,10 @@ private:
 // few texts of a small file keep little memory.
 class TSharedTextBlocks {
 public:
+    TSharedTextBlocks() = default;
+    ~TSharedTextBlocks() { Release(); }
+    TSharedTextBlocks(const TSharedTextBlocks&) = delete;
+    TSharedTextBlocks& operator=(const TSharedTextBlocks&) = delete;
     // A string of Text (a null string for a null view).
     QString Make(QStringView Text);
     // Lets go of the block being filled; the strings made keep theirs.
@@ -250,8 +254,15 @@ public:
 private:
     static constexpr qsizetype kFirstBlockUnits = 256;
     static constexpr qsizetype kLargestBlockUnits = 16384;
-    // The block being filled, holding one reference of its own.
+    // The references the strings to come take, added to the block in one
+    // step for a run of them (each string's own would be a locked add).
+    static constexpr int kReferencesAhead = 256;
+    // Gives the references taken ahead and not handed out back to the block.
+    void ReturnReferencesAhead();
+    // The block being filled, holding one reference of its own and
+    // FReferencesAhead for the strings to come.
     QString::DataPointer FBlock;
+    int FReferencesAhead = 0;
     char16_t* FFree = nullptr;
     qsizetype FRoom = 0;
     qsizetype FNextBlockUnits = kFirstBlockUnits;

@@ -557,6 +557,9 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     std::optional<TGUIDbasedCommandList::THeldLock> HeldFiling;
     // The commands' memory is cut for the loop a few kilobytes at a time.
     const command_memory::THeldRun MemoryRun;
+    // The marks the commands leave with the manager are left once for the
+    // commands between two looks at the key state (and before a question).
+    TCommandLoadRun LoadRun(*FCommandListManager);
     for (int64_t k = 0; k < Count; ++k) {
         QString& Section = Names[k & 1];
         if (k < 2) {
@@ -573,6 +576,7 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
                 FContainsUnknownCommands = true;
         } catch (const std::exception& E) {
             HeldFiling.reset();
+            LoadRun.Flush();
             if (MessageBox(QString::fromLocal8Bit(E.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
                            QStringLiteral("Exception while loading command ") + QString::number(k),
                            cMB_YESNO) != pmaYes)
@@ -582,10 +586,12 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
         // few commands (a fraction of a millisecond apart).
         if (k % cAbortCheckCommands == 0 || k == Count - 1) {
             HeldFiling.reset();
+            LoadRun.Flush();
             if (LoadingAborted()) return false;
         }
     }
     HeldFiling.reset();
+    LoadRun.Flush();
     const QString Head = QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...reading ") +
                          QString::number(std::max<int64_t>(Count, 0)) + QStringLiteral(" commands...");
     CommandListLog(FContainsUnknownCommands

@@ -105,6 +105,63 @@ TEST_F(CustomCommandTest, TextFormKeepsEveryStoredField) {
     EXPECT_EQ(Written[1]->ChannelNr(), 7);
 }
 
+// Commands read in a load run leave the marks with their manager that they
+// leave without one, once the run is flushed (or ends); a run for another
+// manager takes none of them, and while all lists are recalculated the lists'
+// check is left out as a command in no list leaves it out.
+TEST_F(CustomCommandTest, LoadRunLeavesTheMarksOfItsCommandsAtItsFlush) {
+    zeltest::ScopedDataRoot Root;
+    const QString Path = Root.filePath("commands.txt");
+    TTestCommandListmanager Source;
+    const std::vector<TCustomCommand*> Written = {FullCommand<TTestCommand>(Source),
+                                                  FullCommand<TChannelCommand>(Source)};
+    {
+        TSectionItemDatei File;
+        File.SetDateiName(Path);
+        ASSERT_TRUE(File.SetMode(pdmWriting));
+        for (size_t I = 0; I < Written.size(); ++I) Written[I]->WriteData(File, QString("Command_%1").arg(I));
+        ASSERT_TRUE(File.ResetMode());
+    }
+    Loading = ProjectLoading = true;
+    const auto ReadAll = [&](TTestCommandListmanager& Target, TSectionItemDatei& File) {
+        for (size_t I = 0; I < Written.size(); ++I)
+            ASSERT_NE(TCustomCommand::CreateLoadData(&Target, File, QString("Command_%1").arg(I)), nullptr);
+    };
+    // Marks the run gathers (a group ID's mark is left at once).
+    const auto Gathered = [](const TTestCommandListmanager& M) {
+        return M.Needs.count(cmnGetParentCommandListsForAllCommands) + M.Needs.count(cmnRecalcCommandsCount) +
+               M.Needs.count(cmnCommandsAddressesChanged) + M.Needs.count(cmnRecalcSelectedAreasList) +
+               M.Needs.count(cmnChecking_CommandLists);
+    };
+    for (const bool Rebuilding : {false, true}) {
+        SCOPED_TRACE(Rebuilding ? "while all lists are recalculated" : "outside a recalculation");
+        TTestCommandListmanager Plain;
+        TTestCommandListmanager InRun;
+        TTestCommandListmanager Direct;
+        TTestCommandListmanager Other;
+        Plain.Rebuilding = InRun.Rebuilding = Direct.Rebuilding = Rebuilding;
+        ReadFile(Path, 6.00, [&](TSectionItemDatei& File) { ReadAll(Plain, File); });
+        EXPECT_EQ(Gathered(Plain), Rebuilding ? 4u : 5u);
+        EXPECT_EQ(Plain.Needs.count(cmnChecking_CommandLists), Rebuilding ? 0u : 1u);
+        ReadFile(Path, 6.00, [&](TSectionItemDatei& File) {
+            TCommandLoadRun Run(InRun);
+            ReadAll(InRun, File);
+            EXPECT_EQ(Gathered(InRun), 0u);
+            Run.Flush();
+            EXPECT_EQ(InRun.Needs, Plain.Needs);
+        });
+        ReadFile(Path, 6.00, [&](TSectionItemDatei& File) {
+            TCommandLoadRun OtherRun(Other);
+            ReadAll(Direct, File);
+            EXPECT_EQ(Direct.Needs, Plain.Needs);
+            OtherRun.Flush();
+            EXPECT_TRUE(Other.Needs.empty());
+        });
+        ASSERT_EQ(InRun.Chain().size(), Plain.Chain().size());
+        for (size_t I = 0; I < Written.size(); ++I) ExpectSameFields(Plain.Chain()[I], InRun.Chain()[I], false);
+    }
+}
+
 TEST_F(CustomCommandTest, BinaryFormKeepsEveryField) {
     zeltest::ScopedDataRoot Root;
     const QString Path = Root.filePath("commands.bin");

@@ -1458,6 +1458,19 @@ TEST_F(SectionItemTest, TextsReadIntoSharedBlocksStayStringsOfTheirOwn) {
         EXPECT_EQ(Last, QStringLiteral("C10") + QString(40, QChar('z')));
         EXPECT_EQ(Last.utf16()[Last.size()], 0);
     }
+    {
+        // Blocks gone without a release leave their texts as the last ones
+        // of their block, too: a text grows in place.
+        QString Only;
+        {
+            TSharedTextBlocks Blocks;
+            Only = Blocks.Make(QStringView(u"abc"));
+        }
+        const QChar* Before = Only.constData();
+        Only.append(QChar('d'));
+        EXPECT_EQ(Only, QStringLiteral("abcd"));
+        EXPECT_EQ(Only.constData(), Before);
+    }
 
     const QString file = path(QStringLiteral("texts.txt"));
     Store(file, WideFile(QStringLiteral("[A]\r\nt=first\r\ns=second\r\nu=\r\n[B]\r\nt=third\r\n")));
