@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <pthread.h>
@@ -164,9 +165,18 @@ THighPerformanceTimer::THighPerformanceTimer(bool startOnCreate, TCounterSource 
     if (startOnCreate) Start();
 }
 
+template <typename Change>
+void THighPerformanceTimer::PublishClockChange(Change&& Apply) {
+    const uint32_t Sequence = FClockSequence.load(std::memory_order_relaxed);
+    FClockSequence.store(Sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    Apply();
+    FClockSequence.store(Sequence + 2, std::memory_order_release);
+}
+
 void THighPerformanceTimer::Start() {
     std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
-    fStartCount = fSource();
+    PublishClockChange([this] { fStartCount.store(fSource(), std::memory_order_relaxed); });
 }
 
 int64_t THighPerformanceTimer::ReadCounter() {
@@ -174,14 +184,19 @@ int64_t THighPerformanceTimer::ReadCounter() {
     return fSource();
 }
 
-int64_t THighPerformanceTimer::ElapsedTicks() { return ReadCounter() - fStartCount; }
+int64_t THighPerformanceTimer::ElapsedTicks() { return ReadCounter() - fStartCount.load(std::memory_order_relaxed); }
 
-// ticks × unitsPerSecond ÷ frequency without overflowing 64 bits for any run time.
+namespace {
+// Ticks × unitsPerSecond ÷ frequency without overflowing 64 bits for any run time.
+int64_t scaleTicks(int64_t Ticks, int64_t UnitsPerSecond, int64_t Frequency) {
+    const int64_t whole = Ticks / Frequency;
+    const int64_t rest = Ticks % Frequency;
+    return whole * UnitsPerSecond + static_cast<int64_t>((static_cast<__int128>(rest) * UnitsPerSecond) / Frequency);
+}
+}  // namespace
+
 int64_t THighPerformanceTimer::ElapsedScaled(int64_t unitsPerSecond) {
-    const int64_t ticks = ElapsedTicks();
-    const int64_t whole = ticks / fFrequency;
-    const int64_t rest = ticks % fFrequency;
-    return whole * unitsPerSecond + static_cast<int64_t>((static_cast<__int128>(rest) * unitsPerSecond) / fFrequency);
+    return scaleTicks(ElapsedTicks(), unitsPerSecond, fFrequency);
 }
 
 int64_t THighPerformanceTimer::ElapsedMilliseconds() { return ElapsedScaled(1000); }
@@ -207,22 +222,40 @@ QString THighPerformanceTimer::StringElapsedMillisecondsPlus(int64_t BaseTimeMik
 int64_t THighPerformanceTimer::ElapsedMillisecondsLocked() { return ElapsedMilliseconds(); }
 
 int64_t THighPerformanceTimer::MasterClock() {
-    std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
-    const double scaled = double(ElapsedMillisecondsLocked() - FTimeGetTimeOffset) * FTimeGetTimeSpeedRate;
-    return static_cast<int64_t>(std::trunc(scaled)) + FTimeGetTimeDynamicBasePosition;
+    // Read by every thread many times a second: the state and the counter
+    // are read between two looks at the sequence count, again when a change
+    // came between them (the counter inside, so that a read never pairs a
+    // counter after a change with the state before it).
+    for (;;) {
+        const uint32_t Before = FClockSequence.load(std::memory_order_acquire);
+        if ((Before & 1) == 0) {
+            const int64_t Start = fStartCount.load(std::memory_order_relaxed);
+            const int64_t Base = FTimeGetTimeDynamicBasePosition.load(std::memory_order_relaxed);
+            const int64_t Offset = FTimeGetTimeOffset.load(std::memory_order_relaxed);
+            const double Rate = FTimeGetTimeSpeedRate.load(std::memory_order_relaxed);
+            const int64_t Ticks = fSource() - Start;
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (FClockSequence.load(std::memory_order_relaxed) == Before) {
+                const int64_t Milliseconds = scaleTicks(Ticks, 1000, fFrequency);
+                return static_cast<int64_t>(std::trunc(double(Milliseconds - Offset) * Rate)) + Base;
+            }
+        }
+        std::this_thread::yield();
+    }
 }
 
-double THighPerformanceTimer::SpeedRate() {
-    std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
-    return FTimeGetTimeSpeedRate;
-}
+double THighPerformanceTimer::SpeedRate() { return FTimeGetTimeSpeedRate.load(std::memory_order_relaxed); }
 
 bool THighPerformanceTimer::ChangeSpeedRate(double Rate) {
     std::lock_guard<std::recursive_mutex> lock(FGetTickCount_CS);
-    if (std::fabs(FTimeGetTimeSpeedRate - Rate) <= 1.1920929e-7) return false;
-    FTimeGetTimeDynamicBasePosition = MasterClock();
-    FTimeGetTimeOffset = ElapsedMillisecondsLocked();
-    FTimeGetTimeSpeedRate = Rate;
+    if (std::fabs(FTimeGetTimeSpeedRate.load(std::memory_order_relaxed) - Rate) <= 1.1920929e-7) return false;
+    const int64_t Base = MasterClock();
+    const int64_t Offset = ElapsedMillisecondsLocked();
+    PublishClockChange([&] {
+        FTimeGetTimeDynamicBasePosition.store(Base, std::memory_order_relaxed);
+        FTimeGetTimeOffset.store(Offset, std::memory_order_relaxed);
+        FTimeGetTimeSpeedRate.store(Rate, std::memory_order_relaxed);
+    });
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTime>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -99,7 +100,8 @@ public:
     int64_t Frequency() const { return fFrequency; }
     bool IsHighResolution() const { return fIsHighResolution; }
 
-    // Master clock state (guarded by FGetTickCount_CS).
+    // The master clock: read without a lock (its state is published by a
+    // sequence count), changed under FGetTickCount_CS.
     int64_t MasterClock();
     double SpeedRate();
     // Applies a new rate without a jump; returns true when it changed.
@@ -111,14 +113,21 @@ private:
 
     int64_t fFrequency = 1000;
     bool fIsHighResolution = false;
-    int64_t fStartCount = 0;
+    std::atomic<int64_t> fStartCount{0};
     TCounterSource fSource;
-    // Guards the tick count's dynamic base and offset below.
-    // Recursive: ChangeSpeedRate calls MasterClock under it.
+    // Serialises the changes of the start, the dynamic base, the offset and
+    // the rate below. Recursive: ChangeSpeedRate calls MasterClock under it.
     std::recursive_mutex FGetTickCount_CS;
-    int64_t FTimeGetTimeDynamicBasePosition = 0;
-    int64_t FTimeGetTimeOffset = 0;
-    double FTimeGetTimeSpeedRate = 1.0;
+    // Odd while a change is being written; a reader that saw it change (or
+    // odd) reads again.
+    std::atomic<uint32_t> FClockSequence{0};
+    std::atomic<int64_t> FTimeGetTimeDynamicBasePosition{0};
+    std::atomic<int64_t> FTimeGetTimeOffset{0};
+    std::atomic<double> FTimeGetTimeSpeedRate{1.0};
+    // Writes a change of the clock's state for the lock-free readers
+    // (called with FGetTickCount_CS held).
+    template <typename Change>
+    void PublishClockChange(Change&& Apply);
 };
 
 // The one timer of the program. Created and started by the program-wide

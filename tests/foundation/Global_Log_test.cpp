@@ -6,6 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,38 @@ TEST(MasterClock, AReplacedTimerStaysReadableForAThreadThatLoadedIt) {
     second.ms = 700;
     EXPECT_EQ(loaded->MasterClock(), 500);
     EXPECT_EQ(GlobalGetTickCount(), 700);
+    FreeGlobalHighPerformanceTimer();
+}
+
+// The clock is read without a lock while its rate changes: a read that
+// took half of a change (the new base with the old offset, say) would jump
+// and then go back.
+TEST(MasterClock, ReadersNeverSeeTheClockGoBackWhileItsRateChanges) {
+    FakeCounter c;
+    THighPerformanceTimer* timer = makeTimer(c);
+    SetGlobalHighPerformanceTimer(timer);
+    std::atomic<bool> done{false};
+    std::atomic<int> backwards{0};
+    std::atomic<int64_t> reads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            int64_t last = GlobalGetTickCount();
+            while (!done.load()) {
+                const int64_t now = GlobalGetTickCount();
+                if (now < last) backwards.fetch_add(1);
+                last = now;
+                reads.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    for (int i = 1; i <= 20000; ++i) {
+        c.ms.fetch_add(3);
+        timer->ChangeSpeedRate(i % 2 ? 1.5 : 0.5);
+    }
+    done = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(backwards.load(), 0);
+    EXPECT_GT(reads.load(), 0);
     FreeGlobalHighPerformanceTimer();
 }
 
