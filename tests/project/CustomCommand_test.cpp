@@ -48,6 +48,15 @@ void WriteSection(const QString& Path, const QString& Section, const std::vector
     ASSERT_TRUE(File.ResetMode());
 }
 
+// Writes the commands as Command_0, Command_1, ... sections.
+void WriteCommands(const QString& Path, const std::vector<TCustomCommand*>& Written) {
+    TSectionItemDatei File;
+    File.SetDateiName(Path);
+    ASSERT_TRUE(File.SetMode(pdmWriting));
+    for (size_t I = 0; I < Written.size(); ++I) Written[I]->WriteData(File, QString("Command_%1").arg(I));
+    ASSERT_TRUE(File.ResetMode());
+}
+
 // Runs Read on the file opened for reading, as a file of the given version.
 void ReadFile(const QString& Path, double Version, const std::function<void(TSectionItemDatei&)>& Read) {
     TSectionItemDatei File;
@@ -80,13 +89,7 @@ TEST_F(CustomCommandTest, TextFormKeepsEveryStoredField) {
     TTestCommandListmanager Source;
     const std::vector<TCustomCommand*> Written = {
         FullCommand<TTestCommand>(Source), FullCommand<TChannelCommand>(Source), FullCommand<TRasterCommand>(Source)};
-    {
-        TSectionItemDatei File;
-        File.SetDateiName(Path);
-        ASSERT_TRUE(File.SetMode(pdmWriting));
-        for (size_t I = 0; I < Written.size(); ++I) Written[I]->WriteData(File, QString("Command_%1").arg(I));
-        ASSERT_TRUE(File.ResetMode());
-    }
+    WriteCommands(Path, Written);
     Loading = ProjectLoading = true;
     TTestCommandListmanager Target;
     ReadFile(Path, 6.00, [&](TSectionItemDatei& File) {
@@ -115,13 +118,7 @@ TEST_F(CustomCommandTest, LoadRunLeavesTheMarksOfItsCommandsAtItsFlush) {
     TTestCommandListmanager Source;
     const std::vector<TCustomCommand*> Written = {FullCommand<TTestCommand>(Source),
                                                   FullCommand<TChannelCommand>(Source)};
-    {
-        TSectionItemDatei File;
-        File.SetDateiName(Path);
-        ASSERT_TRUE(File.SetMode(pdmWriting));
-        for (size_t I = 0; I < Written.size(); ++I) Written[I]->WriteData(File, QString("Command_%1").arg(I));
-        ASSERT_TRUE(File.ResetMode());
-    }
+    WriteCommands(Path, Written);
     Loading = ProjectLoading = true;
     const auto ReadAll = [&](TTestCommandListmanager& Target, TSectionItemDatei& File) {
         for (size_t I = 0; I < Written.size(); ++I)
