@@ -518,11 +518,7 @@ size_t SlotsFor(size_t Count) {
 }
 }  // namespace
 
-void TSectionOffsets::Reserve(size_t Count) {
-    if (!Empty() || Count > kSlotIndexMask / 4) return;
-    const size_t slotCount = SlotsFor(Count);
-    if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
-}
+void TSectionOffsets::Reserve(size_t Count) { Reserve(Count, TPrepared{}); }
 
 TSectionOffsets::TPrepared TSectionOffsets::Prepare(size_t Count) {
     TPrepared prepared;
@@ -549,7 +545,7 @@ void TSectionOffsets::Reserve(size_t Count, TPrepared&& Prepared) {
         FSlots = std::move(Prepared.Slots);
     else if (slotCount > FSlots.size())
         FSlots.assign(slotCount, 0);
-    FSpareEntryBlocks = std::move(Prepared.EntryBlocks);
+    if (!Prepared.EntryBlocks.empty()) FSpareEntryBlocks = std::move(Prepared.EntryBlocks);
 }
 
 bool TSectionOffsets::AnyRepeated() {

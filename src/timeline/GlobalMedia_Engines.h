@@ -142,7 +142,6 @@ public:
     }
     TOwnedDeviceWalk(const TOwnedDeviceWalk&) = delete;
     TOwnedDeviceWalk& operator=(const TOwnedDeviceWalk&) = delete;
-    static bool Active() { return tOwned; }
     // A reset's store order: release inside an owned walk, sequentially
     // consistent (a plain store) elsewhere.
     static std::memory_order ResetStoreOrder() {

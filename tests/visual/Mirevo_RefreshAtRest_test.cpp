@@ -268,10 +268,10 @@ TEST_F(RefreshAtRestTest, ResetsInAnOwnedWalkLeaveWhatPlainResetsLeave) {
         {
             const TOwnedDeviceWalk owned;
             { const TOwnedDeviceWalk nested; }
-            EXPECT_TRUE(TOwnedDeviceWalk::Active());
+            EXPECT_EQ(TOwnedDeviceWalk::ResetStoreOrder(), std::memory_order_release);
             resetAll(Rest().M);
         }
-        EXPECT_FALSE(TOwnedDeviceWalk::Active());
+        EXPECT_EQ(TOwnedDeviceWalk::ResetStoreOrder(), std::memory_order_seq_cst);
         resetAll(FullOwned->M);
         EXPECT_EQ(Rest().M.ObjectDevice(3)->Values(TMirevoObjectFadePositionCommand::Class()),
                   FullOwned->M.ObjectDevice(3)->Values(TMirevoObjectFadePositionCommand::Class()));
